@@ -1,0 +1,54 @@
+// The catalog program's file routines on DOS handles: byte positions from 0,
+// failures shown only in results, disk errors answered without asking.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/pc.h"
+
+namespace vantrel {
+
+constexpr int NoHandle = -1;
+constexpr size_t MaxDosNameLength = 78;
+
+class FileRoutines {
+public:
+    explicit FileRoutines(Pc& pc);
+
+    // Opens for reading and writing (access mode 2); -1 on any failure,
+    // also for a file with the read-only attribute.
+    void FileOpen(const std::string& name, int& handle);
+    // Opens for reading only (access mode 0), as the readers and the
+    // picture viewer do, so that write-protected archives can be read.
+    void FileOpenReadOnly(const std::string& name, int& handle);
+    void FileClose(int handle);
+    void FileCreate(const std::string& name);
+    // Fills the buffer from its first byte; returns how many bytes arrived.
+    // The rest of the buffer keeps what it held.
+    size_t FileRead(int handle, std::span<uint8_t> buffer);
+    size_t FileReadString(int handle, std::string& text);
+    // Returns whether every byte was written.
+    bool FileWriteString(int handle, const std::string& text);
+    void FileSeek(int handle, int64_t position);
+    int64_t FileTell(int handle);
+    int64_t FileLength(int handle);
+    // Size of the first file matching name (wildcards allowed), -1 when
+    // there is none or the name is refused.
+    int64_t FileSizeByName(const std::string& name);
+
+private:
+    class Guard;
+    bool MakeAsciizName(const std::string& name);
+    void OpenWithMode(const std::string& name, uint8_t accessMode, int& handle);
+
+    Pc& pc_;
+    std::array<char, MaxDosNameLength + 1> nameBuffer_{};
+    std::array<uint8_t, DtaSize> findBuffer_{};
+    FarPtr handlerAddress_;
+    bool criticalError_ = false;
+};
+
+}  // namespace vantrel

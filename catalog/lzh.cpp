@@ -1,0 +1,8 @@
+// Lzh catalog reader (not yet built).
+#include "catalog/vncat.h"
+
+namespace vantrel {
+
+void CatalogLzh(Vncat& vn) { vn.catalog.EntryCount = 0; }
+
+}  // namespace vantrel

@@ -1,0 +1,118 @@
+// Start and end of the catalog program: the command tail, the user's screen
+// saved and given back, the size test, the window and the dispatch.
+#include "catalog/vncat.h"
+
+namespace vantrel {
+
+namespace {
+
+std::string UpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+void BlinkSetUp(Vncat& vn) {
+    if (IsMonochromeType(vn.MonitorType)) vn.pc.ports.Out(0x3B8, 0x1D);
+    else vn.screen.BlinkOn();
+}
+
+void BlinkCleanUp(Vncat& vn) {
+    if (IsMonochromeType(vn.MonitorType)) vn.pc.ports.Out(0x3B8, 0x09);
+    else if (vn.MonitorType == MonitorCga) vn.pc.ports.Out(0x3D8, 0x09);
+    else vn.screen.BlinkOff();
+}
+
+void HideCursor(Vncat& vn) { vn.pc.videoBios.SetCursorShape(0x20, 0x00); }
+
+void ShowCursor(Vncat& vn) {
+    if (vn.screen.VideoSegment() == MonoTextSegment) vn.pc.videoBios.SetCursorShape(0x0B, 0x0C);
+    else vn.pc.videoBios.SetCursorShape(0x06, 0x07);
+}
+
+void DrawWindow(Vncat& vn) {
+    vn.screen.DrawFrame(1, 1, 24, 80, 1, vn.ScreenColor);
+    vn.screen.PrintAt("Vantrel 1.6s  Archive Catalog", 2, 26, vn.ScreenColor);
+    std::string rule(1, static_cast<char>(198));
+    rule.append(78, static_cast<char>(205));
+    rule += static_cast<char>(181);
+    vn.screen.PrintAt(rule, 3, 1, vn.ScreenColor);
+    vn.screen.PrintAt(std::string(80, ' '), 25, 1, ColorStatus);
+}
+
+std::string MissingNotice(Vncat& vn) {
+    std::string notice = vn.ArchivePath + ": no such file";
+    // "/home/me/a.zip" reaches us as HOME/ME/A.ZIP, a name relative to the
+    // current directory; say how to name it from the root.
+    if (!vn.ArchivePath.empty() && vn.ArchivePath[0] != '\\' && vn.ArchivePath[0] != '/' &&
+        vn.ArchivePath.find(':') == std::string::npos &&
+        vn.files.FileSizeByName("/" + vn.ArchivePath) >= 0) {
+        notice += " (a path from the root is written with two slashes: vncat //" +
+                  std::string(vn.ArchivePath) + ")";
+    }
+    return notice;
+}
+
+}  // namespace
+
+int RunVncat(Pc& pc, std::string_view commandTail) {
+    Vncat vn(pc);
+
+    // DOS hands the tail over with leading blanks gone and letters in upper case.
+    size_t first = 0;
+    while (first < commandTail.size() && commandTail[first] == ' ') ++first;
+    const std::string tail = UpperAscii(commandTail.substr(first));
+    const size_t slash = tail.find('/');
+    if (slash == std::string::npos) {
+        vn.screen.FillBox(1, 1, 25, 80, ColorMono);
+        vn.screen.PrintAt(" Usage: VNCAT /filename ", 10, 28, ColorMono);
+        return ExitUsage;
+    }
+    vn.ArchivePath = tail.substr(slash + 1);
+
+    vn.ScreenBuffer.assign(2001, 0);
+    vn.screen.SaveScreen(1, 1, 25, 80, vn.ScreenBuffer, ActivePage);
+    vn.MonitorType = vn.screen.GetMonitorType();
+    vn.ScreenColor = IsMonochromeType(vn.MonitorType) ? ColorMono : ColorWindow;
+    vn.screen.FillBox(1, 1, 25, 80, vn.ScreenColor);
+    HideCursor(vn);
+    BlinkSetUp(vn);
+
+    const int64_t size = vn.files.FileSizeByName(vn.ArchivePath);
+    if (size <= 0) {
+        if (vn.ArchivePath.empty()) vn.failureNotice = "no file name after \"/\"";
+        else if (vn.ArchivePath.size() > MaxDosNameLength) vn.failureNotice = "file name longer than 78 characters";
+        else if (size == 0) vn.failureNotice = vn.ArchivePath + ": the file is empty";
+        else vn.failureNotice = MissingNotice(vn);
+    } else {
+        const size_t dot = vn.ArchivePath.find('.');
+        const std::string extension = dot == std::string::npos ? vn.ArchivePath : vn.ArchivePath.substr(dot + 1);
+        if (extension != "PCX") DrawWindow(vn);
+        const size_t backslash = vn.ArchivePath.rfind('\\');
+        vn.ArchiveName = backslash == std::string::npos ? vn.ArchivePath : vn.ArchivePath.substr(backslash + 1);
+
+        if (extension == "ZIP") CatalogZip(vn), ShowCatalog(vn);
+        else if (extension == "ARC") CatalogArc(vn), ShowCatalog(vn);
+        else if (extension == "LZH") CatalogLzh(vn), ShowCatalog(vn);
+        else if (extension == "PAK") CatalogPak(vn), ShowCatalog(vn);
+        else if (extension == "ZOO") CatalogZoo(vn), ShowCatalog(vn);
+        else if (extension == "PCX") ShowPcx(vn);
+        else vn.failureNotice = vn.ArchivePath + ": not an archive or picture (ZIP, ARC, LZH, PAK, ZOO, PCX)";
+    }
+
+    vn.screen.RestoreScreen(1, 1, 25, 80, vn.ScreenBuffer, ActivePage);
+    vn.ScreenBuffer.clear();
+    vn.catalog.Release();
+    BlinkCleanUp(vn);
+    ShowCursor(vn);
+    if (!vn.failureNotice.empty()) {
+        pc.errorOutput << "vncat: " << vn.failureNotice << "\n";
+        pc.errorOutput.flush();
+        return ExitFailure;
+    }
+    return ExitOk;
+}
+
+}  // namespace vantrel

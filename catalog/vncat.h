@@ -1,0 +1,55 @@
+// The archive catalog program: one object per run holds what the program
+// keeps for its whole life.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/catalog_lines.h"
+#include "catalog/file_routines.h"
+#include "platform/pc.h"
+#include "screen/screen.h"
+
+namespace vantrel {
+
+constexpr int16_t ColorMono = 7;
+constexpr int16_t ColorWindow = 23;
+constexpr int16_t ColorAdvice = 31;
+constexpr int16_t ColorStatus = 112;
+
+struct Vncat {
+    explicit Vncat(Pc& machine) : pc(machine), screen(machine), files(machine) {}
+
+    Pc& pc;
+    TextScreen screen;
+    FileRoutines files;
+    CatalogModel catalog;
+    std::string ArchivePath;
+    std::string ArchiveName;
+    int16_t MonitorType = 0;
+    int16_t ScreenColor = ColorMono;
+    std::vector<int16_t> ScreenBuffer;
+    // Why the run showed nothing useful; written to standard error once the
+    // user's screen is back, and the run ends with status 1.
+    std::string failureNotice;
+};
+
+// Exit statuses.
+constexpr int ExitOk = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+
+// Runs the program on one command tail (the text after the program name).
+int RunVncat(Pc& pc, std::string_view commandTail);
+
+// Readers, pager and viewer.
+void CatalogZip(Vncat& vn);
+void CatalogArc(Vncat& vn);
+void CatalogLzh(Vncat& vn);
+void CatalogPak(Vncat& vn);
+void CatalogZoo(Vncat& vn);
+void ShowCatalog(Vncat& vn);
+void ShowPcx(Vncat& vn);
+
+}  // namespace vantrel

@@ -1,0 +1,334 @@
+// DOS file services on the host: names are resolved component by component,
+// exactly or else case-insensitively, and errno becomes DOS error codes.
+#include "platform/host/dos.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <system_error>
+
+namespace vantrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Program code addresses handed out for handlers: a segment no real-mode
+// program data lives in here.
+constexpr uint16_t HandlerSegment = 0xF000;
+constexpr uint16_t FirstHandle = 5;
+constexpr int64_t MaxDtaSize = 0xFFFFFFFF;
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
+
+// DOS-style wildcard match: "*" any run, "?" any one character, no case.
+bool WildMatch(std::string_view pattern, std::string_view name) {
+    if (pattern == "*.*") return true;
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    const std::string up = Upper(pattern), un = Upper(name);
+    while (n < un.size()) {
+        if (p < up.size() && (up[p] == '?' || up[p] == un[n])) {
+            ++p;
+            ++n;
+        } else if (p < up.size() && up[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < up.size() && (up[p] == '*' || up[p] == '.')) ++p;
+    return p == up.size();
+}
+
+std::vector<std::string> SplitDosName(std::string_view name, bool* absolute) {
+    *absolute = false;
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+        name.remove_prefix(2);
+        *absolute = true;
+    }
+    if (!name.empty() && (name[0] == '\\' || name[0] == '/')) *absolute = true;
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : name) {
+        if (c == '\\' || c == '/') {
+            if (!current.empty()) parts.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) parts.push_back(current);
+    return parts;
+}
+
+// Finds a directory entry named exactly so, or else the first one equal
+// without regard to case.
+std::optional<std::string> FindComponent(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(dir / name, ec)) || fs::exists(dir / name, ec)) return name;
+    std::vector<std::string> matches;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (EqualNoCase(entry, name)) matches.push_back(entry);
+    }
+    if (matches.empty()) return std::nullopt;
+    std::sort(matches.begin(), matches.end());
+    return matches.front();
+}
+
+}  // namespace
+
+HostDos::HostDos(RealModeMemory& memory, fs::path rootDir, fs::path workingDir, std::string commandTail)
+    : memory_(memory), root_(std::move(rootDir)), cwd_(std::move(workingDir)),
+      commandTail_(std::move(commandTail)) {}
+
+HostDos::~HostDos() {
+    for (auto& [handle, fd] : handles_) ::close(fd);
+}
+
+fs::path HostDos::Resolve(std::string_view dosName, bool createUpperCase, bool* found) const {
+    bool absolute = false;
+    const std::vector<std::string> parts = SplitDosName(dosName, &absolute);
+    fs::path path = absolute ? root_ : cwd_;
+    *found = true;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (part == "." || part == "..") {
+            path /= part;
+            continue;
+        }
+        if (*found) {
+            if (auto match = FindComponent(path, part)) {
+                path /= *match;
+                continue;
+            }
+            *found = false;
+        }
+        const bool last = i + 1 == parts.size();
+        path /= (last && createUpperCase) ? Upper(part) : part;
+    }
+    return path;
+}
+
+void HostDos::SetDiskTransferArea(std::span<uint8_t, DtaSize> buffer) { dta_ = buffer.data(); }
+
+DosResult<uint16_t> HostDos::FindFirst(std::string_view asciizName, uint16_t attributeMask) {
+    const std::string_view name = asciizName.substr(0, asciizName.find('\0'));
+    bool absolute = false;
+    std::vector<std::string> parts = SplitDosName(name, &absolute);
+    if (parts.empty()) return {0, DosError::FileNotFound};
+    const std::string pattern = parts.back();
+    parts.pop_back();
+    std::string dirName = absolute ? "\\" : "";
+    for (const auto& p : parts) dirName += p + "\\";
+    bool found = true;
+    const fs::path dir = parts.empty() && !absolute ? cwd_ : Resolve(dirName, false, &found);
+    if (!found) return {0, DosError::PathNotFound};
+
+    std::vector<std::string> candidates;
+    const bool wild = pattern.find_first_of("*?") != std::string::npos;
+    if (wild) {
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string entry = it->path().filename().string();
+            if (WildMatch(pattern, entry)) candidates.push_back(entry);
+        }
+        std::sort(candidates.begin(), candidates.end());
+    } else if (auto match = FindComponent(dir, pattern)) {
+        candidates.push_back(*match);
+    }
+    for (const std::string& entry : candidates) {
+        struct stat st {};
+        if (::stat((dir / entry).c_str(), &st) != 0) {
+            if (errno == EIO) {
+                RaiseCriticalError(HostError(errno, false));
+                return {0, DosError::GeneralFailure};
+            }
+            continue;
+        }
+        uint8_t attribute = S_ISDIR(st.st_mode) ? AttributeDirectory : AttributeArchive;
+        if (!(st.st_mode & S_IWUSR)) attribute |= AttributeReadOnly;
+        if ((attribute & AttributeDirectory) && !(attributeMask & AttributeDirectory)) continue;
+        if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+        if (dta_ != nullptr) {
+            std::fill(dta_, dta_ + DtaSize, 0);
+            dta_[0x15] = attribute;
+            const uint32_t size = static_cast<uint32_t>(std::min<int64_t>(st.st_size, MaxDtaSize));
+            for (int i = 0; i < 4; ++i) dta_[DtaSizeOffset + i] = static_cast<uint8_t>(size >> (8 * i));
+            const std::string shown = Upper(entry).substr(0, 12);
+            std::memcpy(dta_ + DtaNameOffset, shown.data(), shown.size());
+        }
+        return {0, DosError::None};
+    }
+    return {0, DosError::NoMoreFiles};
+}
+
+FarPtr HostDos::GetVector(uint8_t number) { return memory_.ReadFarPtr(0, static_cast<uint16_t>(number * 4)); }
+
+void HostDos::SetVector(uint8_t number, FarPtr vector) {
+    memory_.WriteFarPtr(0, static_cast<uint16_t>(number * 4), vector);
+}
+
+FarPtr HostDos::RegisterCriticalErrorHandler(CriticalErrorHandler handler) {
+    const FarPtr address{HandlerSegment, static_cast<uint16_t>(0x100 + 0x10 * handlers_.size())};
+    handlers_[RealModeMemory::Linear(address.segment, address.offset)] = std::move(handler);
+    return address;
+}
+
+uint8_t HostDos::RaiseCriticalError(DosError error) {
+    const FarPtr vector = GetVector(CriticalErrorVector);
+    const auto it = handlers_.find(RealModeMemory::Linear(vector.segment, vector.offset));
+    if (it != handlers_.end()) return it->second(error);
+    // DOS's own handler would ask "Abort, Retry, Ignore, Fail?"; a program
+    // that installs no handler of its own gets the failure.
+    ++userPrompts_;
+    return 3;
+}
+
+DosError HostDos::HostError(int hostErrno, bool critical) {
+    DosError error = DosError::GeneralFailure;
+    switch (hostErrno) {
+        case ENOENT: return DosError::FileNotFound;
+        case ENOTDIR: return DosError::PathNotFound;
+        case EMFILE:
+        case ENFILE: return DosError::TooManyOpenFiles;
+        case EBADF: return DosError::InvalidHandle;
+        case EROFS: error = DosError::WriteProtected; break;
+        case EACCES:
+        case EPERM: error = DosError::AccessDenied; break;
+        case EISDIR: return DosError::AccessDenied;
+        default: break;
+    }
+    if (critical) RaiseCriticalError(error);
+    return error;
+}
+
+int HostDos::FdOf(uint16_t handle) const {
+    const auto it = handles_.find(handle);
+    return it == handles_.end() ? -1 : it->second;
+}
+
+DosResult<uint16_t> HostDos::Create(std::string_view asciizName, uint16_t /*attribute*/) {
+    const std::string_view name = asciizName.substr(0, asciizName.find('\0'));
+    bool found = false;
+    const fs::path path = Resolve(name, true, &found);
+    struct stat st {};
+    if (found && ::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return {0, DosError::AccessDenied};
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return {0, HostError(errno, true)};
+    uint16_t handle = FirstHandle;
+    while (handles_.count(handle)) ++handle;
+    handles_[handle] = fd;
+    return {handle, DosError::None};
+}
+
+DosResult<uint16_t> HostDos::Open(std::string_view asciizName, uint8_t accessMode) {
+    const std::string_view name = asciizName.substr(0, asciizName.find('\0'));
+    bool found = false;
+    const fs::path path = Resolve(name, false, &found);
+    if (!found) return {0, DosError::FileNotFound};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {0, HostError(errno, true)};
+    if (S_ISDIR(st.st_mode)) return {0, DosError::AccessDenied};
+    const int mode = accessMode & 3;
+    if (mode != 0 && !(st.st_mode & S_IWUSR)) return {0, DosError::AccessDenied};
+    const int flags = (mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) return {0, HostError(errno, true)};
+    uint16_t handle = FirstHandle;
+    while (handles_.count(handle)) ++handle;
+    handles_[handle] = fd;
+    return {handle, DosError::None};
+}
+
+DosResult<uint16_t> HostDos::Close(uint16_t handle) {
+    if (handle < FirstHandle) return {0, DosError::None};
+    const int fd = FdOf(handle);
+    if (fd < 0) return {0, DosError::InvalidHandle};
+    handles_.erase(handle);
+    if (::close(fd) != 0 && errno == EIO) return {0, HostError(errno, true)};
+    return {0, DosError::None};
+}
+
+DosResult<uint16_t> HostDos::Read(uint16_t handle, std::span<uint8_t> buffer) {
+    const int fd = FdOf(handle);
+    if (fd < 0) return {0, DosError::InvalidHandle};
+    const size_t count = std::min<size_t>(buffer.size(), 0xFFFF);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd, buffer.data() + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {static_cast<uint16_t>(done), HostError(errno, true)};
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return {static_cast<uint16_t>(done), DosError::None};
+}
+
+DosResult<uint16_t> HostDos::Write(uint16_t handle, std::span<const uint8_t> bytes) {
+    const int fd = FdOf(handle);
+    if (fd < 0) return {0, DosError::InvalidHandle};
+    const size_t count = std::min<size_t>(bytes.size(), 0xFFFF);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd, bytes.data() + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {static_cast<uint16_t>(done), HostError(errno, true)};
+        }
+        done += static_cast<size_t>(n);
+    }
+    return {static_cast<uint16_t>(done), DosError::None};
+}
+
+DosResult<int64_t> HostDos::Seek(uint16_t handle, SeekMethod method, int64_t offset) {
+    const int fd = FdOf(handle);
+    if (fd < 0) return {0, DosError::InvalidHandle};
+    const int whence = method == SeekMethod::FromStart ? SEEK_SET
+                       : method == SeekMethod::FromCurrent ? SEEK_CUR
+                                                           : SEEK_END;
+    const off_t position = ::lseek(fd, static_cast<off_t>(offset), whence);
+    if (position < 0) {
+        if (errno == EINVAL) return {0, DosError::InvalidFunction};
+        return {0, HostError(errno, true)};
+    }
+    return {static_cast<int64_t>(position), DosError::None};
+}
+
+void HostDos::DirectConsoleOutput(uint8_t character) {
+    if (character == 7 && bell_) bell_();
+}
+
+void HostDos::RegisterExitRoutine(std::function<void()> routine) {
+    exitRoutines_.push_back(std::move(routine));
+}
+
+void HostDos::RunExitRoutines() {
+    auto routines = std::move(exitRoutines_);
+    exitRoutines_.clear();
+    for (auto it = routines.rbegin(); it != routines.rend(); ++it) (*it)();
+}
+
+}  // namespace vantrel

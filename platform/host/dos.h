@@ -1,0 +1,72 @@
+// DOS services on POSIX files: DOS names resolved on the host file system,
+// handles, the interrupt vector table in low memory and the critical-error
+// interrupt called for host I/O errors.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/memory.h"
+
+namespace vantrel {
+
+class HostDos final : public Dos {
+public:
+    // rootDir is what a leading "\" or a drive letter names; workingDir is
+    // the current directory.
+    HostDos(RealModeMemory& memory, std::filesystem::path rootDir, std::filesystem::path workingDir,
+            std::string commandTail);
+    ~HostDos() override;
+    HostDos(const HostDos&) = delete;
+    HostDos& operator=(const HostDos&) = delete;
+
+    std::string CommandTail() override { return commandTail_; }
+    void SetDiskTransferArea(std::span<uint8_t, DtaSize> buffer) override;
+    DosResult<uint16_t> FindFirst(std::string_view asciizName, uint16_t attributeMask) override;
+    FarPtr GetVector(uint8_t number) override;
+    void SetVector(uint8_t number, FarPtr vector) override;
+    FarPtr RegisterCriticalErrorHandler(CriticalErrorHandler handler) override;
+    DosResult<uint16_t> Create(std::string_view asciizName, uint16_t attribute) override;
+    DosResult<uint16_t> Open(std::string_view asciizName, uint8_t accessMode) override;
+    DosResult<uint16_t> Close(uint16_t handle) override;
+    DosResult<uint16_t> Read(uint16_t handle, std::span<uint8_t> buffer) override;
+    DosResult<uint16_t> Write(uint16_t handle, std::span<const uint8_t> bytes) override;
+    DosResult<int64_t> Seek(uint16_t handle, SeekMethod method, int64_t offset) override;
+    DosResult<uint16_t> GetVersion() override { return {0x0005, DosError::None}; }  // DOS 5.00
+    void DirectConsoleOutput(uint8_t character) override;
+    void RegisterExitRoutine(std::function<void()> routine) override;
+    void RunExitRoutines() override;
+
+    // Raises a critical error as DOS does for a failing disk operation: the
+    // handler on interrupt 24h is asked. Returns its action.
+    uint8_t RaiseCriticalError(DosError error);
+    // How many times DOS had to ask the user itself (no program handler).
+    int UserPromptCount() const { return userPrompts_; }
+
+    // Resolves a DOS name to a host path. For a name that does not exist the
+    // last component is returned as written (upper case when createUpperCase).
+    std::filesystem::path Resolve(std::string_view dosName, bool createUpperCase, bool* found) const;
+
+    void SetBellOutput(std::function<void()> bell) { bell_ = std::move(bell); }
+
+private:
+    DosError HostError(int hostErrno, bool critical);
+    int FdOf(uint16_t handle) const;
+
+    RealModeMemory& memory_;
+    std::filesystem::path root_;
+    std::filesystem::path cwd_;
+    std::string commandTail_;
+    uint8_t* dta_ = nullptr;
+    std::map<uint16_t, int> handles_;
+    std::map<uint32_t, CriticalErrorHandler> handlers_;
+    std::vector<std::function<void()>> exitRoutines_;
+    std::function<void()> bell_;
+    int userPrompts_ = 0;
+};
+
+}  // namespace vantrel

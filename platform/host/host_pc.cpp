@@ -1,0 +1,71 @@
+// The host PC: low memory laid out as the BIOS leaves it for the display the
+// terminal makes, and the program's command tail rebuilt from its arguments.
+#include "platform/host/host_pc.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+
+namespace vantrel {
+
+uint8_t HostPorts::In(uint16_t) { return 0x00; }
+
+void HostPorts::Out(uint16_t port, uint8_t value) {
+    // Mode control registers of the monochrome and CGA adapters: bit 5 is
+    // the blink enable.
+    if (port == 0x3B8 || port == 0x3D8) terminal_.SetBlinkEnabled((value & 0x20) != 0);
+}
+
+VideoModeInfo HostVideoBios::GetVideoMode() {
+    return {static_cast<uint8_t>(kind_ == HostDisplayKind::VgaMono ? 7 : 3), 80, 0};
+}
+
+void HostVideoBios::SetBlink(uint8_t bl) { terminal_.SetBlinkEnabled(bl != 0); }
+
+DisplayCombination HostVideoBios::ReadDisplayCombination() {
+    return {0x1A, static_cast<uint8_t>(kind_ == HostDisplayKind::VgaMono ? 0x07 : 0x08)};
+}
+
+EgaInfo HostVideoBios::GetEgaInfo() {
+    return {static_cast<uint8_t>(kind_ == HostDisplayKind::VgaMono ? 1 : 0), 3, 0x09};
+}
+
+void HostVideoBios::SetCursorShape(uint8_t startLine, uint8_t) {
+    terminal_.SetCursorVisible((startLine & 0x20) == 0);
+}
+
+namespace {
+std::string TailFromArguments(int argc, char** argv) {
+    std::string tail;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) tail += ' ';
+        tail += argv[i];
+    }
+    return tail;
+}
+}  // namespace
+
+HostPc::HostPc(int argc, char** argv)
+    : commandTail_(TailFromArguments(argc, argv)),
+      terminal_(memory_),
+      kind_(terminal_.Colour() ? HostDisplayKind::VgaColor : HostDisplayKind::VgaMono),
+      ports_(terminal_),
+      videoBios_(terminal_, kind_),
+      keyboard_(terminal_),
+      dos_(memory_, "/", std::filesystem::current_path(), commandTail_),
+      pc_{memory_, ports_, cpu_, videoBios_, terminal_, keyboard_, dos_, drivers_, std::cerr} {
+    memory_.WriteByte(BiosDataSegment, CrtPortOffset, kind_ == HostDisplayKind::VgaMono ? 0xB4 : 0xD4);
+    memory_.WriteWord(BiosDataSegment, VideoPageLengthOffset, 4096);
+    // The text screen starts blank, as the programs would find a cleared one.
+    const uint16_t segment = kind_ == HostDisplayKind::VgaMono ? MonoTextSegment : ColorTextSegment;
+    for (uint16_t i = 0; i < 2000; ++i) memory_.WriteWord(segment, static_cast<uint16_t>(2 * i), 0x0720);
+    dos_.SetBellOutput([this] { terminal_.Bell(); });
+}
+
+HostPc::~HostPc() {
+    dos_.RunExitRoutines();
+    terminal_.Restore();
+}
+
+}  // namespace vantrel

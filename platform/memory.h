@@ -1,0 +1,69 @@
+// The PC's real-mode address space: 1 MiB addressed as segment:offset, holding
+// the interrupt vector table, the BIOS data area and the text video buffers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vantrel {
+
+struct FarPtr {
+    uint16_t segment = 0;
+    uint16_t offset = 0;
+    friend bool operator==(const FarPtr&, const FarPtr&) = default;
+};
+
+// Well-known places in low memory.
+constexpr uint16_t BiosDataSegment = 0x0040;
+constexpr uint16_t EquipmentWordOffset = 0x0010;
+constexpr uint16_t VideoPageLengthOffset = 0x004C;
+constexpr uint16_t CrtPortOffset = 0x0063;
+constexpr uint16_t ColorTextSegment = 0xB800;
+constexpr uint16_t MonoTextSegment = 0xB000;
+
+class RealModeMemory final {
+public:
+    static constexpr uint32_t Size = 0x100000;
+
+    // Called after every store into the text video range (A0000h-BFFFFh).
+    using VideoWriteObserver = std::function<void(uint32_t linearAddress)>;
+
+    RealModeMemory() : bytes_(Size, 0) {}
+
+    static uint32_t Linear(uint16_t segment, uint16_t offset) {
+        return ((uint32_t{segment} << 4) + offset) & (Size - 1);
+    }
+
+    uint8_t ReadByte(uint16_t segment, uint16_t offset) const { return bytes_[Linear(segment, offset)]; }
+    uint16_t ReadWord(uint16_t segment, uint16_t offset) const {
+        return static_cast<uint16_t>(ReadByte(segment, offset) |
+                                     ReadByte(segment, static_cast<uint16_t>(offset + 1)) << 8);
+    }
+    void WriteByte(uint16_t segment, uint16_t offset, uint8_t value) {
+        const uint32_t address = Linear(segment, offset);
+        bytes_[address] = value;
+        if (observer_ && address >= 0xA0000 && address < 0xC0000) observer_(address);
+    }
+    void WriteWord(uint16_t segment, uint16_t offset, uint16_t value) {
+        WriteByte(segment, offset, static_cast<uint8_t>(value & 0xFF));
+        WriteByte(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+    }
+    FarPtr ReadFarPtr(uint16_t segment, uint16_t offset) const {
+        return {ReadWord(segment, static_cast<uint16_t>(offset + 2)), ReadWord(segment, offset)};
+    }
+    void WriteFarPtr(uint16_t segment, uint16_t offset, FarPtr value) {
+        WriteWord(segment, offset, value.offset);
+        WriteWord(segment, static_cast<uint16_t>(offset + 2), value.segment);
+    }
+
+    const uint8_t* Linear(uint32_t address) const { return bytes_.data() + (address & (Size - 1)); }
+
+    void SetVideoWriteObserver(VideoWriteObserver observer) { observer_ = std::move(observer); }
+
+private:
+    std::vector<uint8_t> bytes_;
+    VideoWriteObserver observer_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,30 @@
+// The whole PC as a program sees it, handed to each program's entry.
+#pragma once
+
+#include <ostream>
+
+#include "platform/cpu.h"
+#include "platform/dos.h"
+#include "platform/drivers.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/ports.h"
+#include "platform/video_bios.h"
+
+namespace vantrel {
+
+struct Pc {
+    RealModeMemory& memory;
+    Ports& ports;
+    Cpu& cpu;
+    VideoBios& videoBios;
+    Display& display;
+    Keyboard& keyboard;
+    Dos& dos;
+    Drivers& drivers;
+    // Standard error of the process; a program writes its one-line failure
+    // notice here once the user's screen is back.
+    std::ostream& errorOutput;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,8 @@
+// vnsys: the system information screen on the Linux host.
+#include "platform/host/host_pc.h"
+#include "sysinfo/vnsys.h"
+
+int main(int argc, char** argv) {
+    vantrel::HostPc host(argc, argv);
+    return vantrel::RunVnsys(host.pc());
+}
