@@ -6,6 +6,7 @@
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/drivers.h"
+#include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/ports.h"
@@ -22,6 +23,7 @@ struct Pc {
     Keyboard& keyboard;
     Dos& dos;
     Drivers& drivers;
+    Graphics& graphics;
     // Standard error of the process; a program writes its one-line failure
     // notice here once the user's screen is back.
     std::ostream& errorOutput;

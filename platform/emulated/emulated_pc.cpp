@@ -32,7 +32,7 @@ EmulatedPc::EmulatedPc(Adapter adapter)
       adapter_(AdapterPreset(adapter)),
       dosOwned(std::make_unique<EmulatedDos>(memory, root_, log)),
       dos(*dosOwned),
-      pc_{memory, ports, cpu, videoBios, display, keyboard, dos, drivers, errorOutput} {
+      pc_{memory, ports, cpu, videoBios, display, keyboard, dos, drivers, graphics, errorOutput} {
     SetAdapter(adapter_);
     memory.WriteWord(BiosDataSegment, VideoPageLengthOffset, 4096);
     ports.Attach(HerculesStatusPortNumber, [this] {
@@ -44,6 +44,8 @@ EmulatedPc::EmulatedPc(Adapter adapter)
         const int phase = retraceReads_++ % (RetraceReads + DisplayReads);
         return static_cast<uint8_t>(phase < RetraceReads ? 0x01 : 0x00);
     }, nullptr);
+    ports.Attach(0x70, nullptr, [this](uint8_t v) { cmos.Out(0x70, v); });
+    ports.Attach(0x71, [this] { return cmos.In(0x71); }, [this](uint8_t v) { cmos.Out(0x71, v); });
     memory.SetVideoWriteObserver([this](uint32_t address) {
         if (!logVideoWrites) return;
         char text[40];

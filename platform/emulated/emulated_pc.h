@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/emulated/cmos.h"
+#include "platform/emulated/cpu.h"
+#include "platform/emulated/drivers.h"
+#include "platform/emulated/graphics.h"
 #include "platform/host/dos.h"
 #include "platform/pc.h"
 
@@ -67,17 +71,6 @@ private:
     std::map<uint16_t, std::vector<uint8_t>> written_;
 };
 
-class EmulatedCpu final : public Cpu {
-public:
-    explicit EmulatedCpu(std::vector<std::string>& log) : log_(log) {}
-    void DisableInterrupts() override;
-    void EnableInterrupts() override;
-    bool InterruptsEnabled() const override { return interruptFlag_; }
-
-private:
-    std::vector<std::string>& log_;
-    bool interruptFlag_ = true;
-};
 
 class EmulatedVideoBios final : public VideoBios {
 public:
@@ -183,12 +176,6 @@ private:
     int openHandles_ = 0;
 };
 
-class EmulatedDrivers final : public Drivers {
-public:
-    void Int67(Registers& regs) override;
-    void Int2F(Registers& regs) override;
-    void CallXms(Registers& regs) override;
-};
 
 constexpr uint16_t HerculesStatusPortNumber = 0x3BA;
 constexpr uint16_t CgaStatusPortNumber = 0x3DA;
@@ -234,6 +221,8 @@ public:
     std::unique_ptr<EmulatedDos> dosOwned;
     EmulatedDos& dos;
     EmulatedDrivers drivers;
+    EmulatedCmos cmos;
+    EmulatedGraphics graphics{memory, log};
     std::ostringstream errorOutput;
     // Log every store into video memory with the interrupt flag as it was.
     bool logVideoWrites = false;

@@ -7,11 +7,19 @@
 #include <filesystem>
 #include <iostream>
 
+#include "platform/host/host_facts.h"
+
 namespace vantrel {
 
-uint8_t HostPorts::In(uint16_t) { return 0x00; }
+uint8_t HostPorts::In(uint16_t port) {
+    if (port == 0x70 || port == 0x71) return cmos_.In(port);
+    if (port >= 0x3C0 && port <= 0x3CF) return graphics_.In(port);
+    return 0x00;
+}
 
 void HostPorts::Out(uint16_t port, uint8_t value) {
+    if (port == 0x70 || port == 0x71) cmos_.Out(port, value);
+    if (port >= 0x3C0 && port <= 0x3CF) graphics_.Out(port, value);
     // Mode control registers of the monochrome and CGA adapters: bit 5 is
     // the blink enable.
     if (port == 0x3B8 || port == 0x3D8) terminal_.SetBlinkEnabled((value & 0x20) != 0);
@@ -50,16 +58,17 @@ HostPc::HostPc(int argc, char** argv)
     : commandTail_(TailFromArguments(argc, argv)),
       terminal_(memory_),
       kind_(terminal_.Colour() ? HostDisplayKind::VgaColor : HostDisplayKind::VgaMono),
-      ports_(terminal_),
+      ports_(terminal_, cmos_, graphics_),
       videoBios_(terminal_, kind_),
       keyboard_(terminal_),
       dos_(memory_, "/", std::filesystem::current_path(), commandTail_),
-      pc_{memory_, ports_, cpu_, videoBios_, terminal_, keyboard_, dos_, drivers_, std::cerr} {
+      pc_{memory_, ports_, cpu_, videoBios_, terminal_, keyboard_, dos_, drivers_, graphics_, std::cerr} {
     memory_.WriteByte(BiosDataSegment, CrtPortOffset, kind_ == HostDisplayKind::VgaMono ? 0xB4 : 0xD4);
     memory_.WriteWord(BiosDataSegment, VideoPageLengthOffset, 4096);
     // The text screen starts blank, as the programs would find a cleared one.
     const uint16_t segment = kind_ == HostDisplayKind::VgaMono ? MonoTextSegment : ColorTextSegment;
     for (uint16_t i = 0; i < 2000; ++i) memory_.WriteWord(segment, static_cast<uint16_t>(2 * i), 0x0720);
+    memory_.WriteWord(BiosDataSegment, EquipmentWordOffset, HostEquipmentWord());
     dos_.SetBellOutput([this] { terminal_.Bell(); });
 }
 

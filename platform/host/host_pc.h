@@ -5,7 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/cmos.h"
+#include "platform/host/cpu.h"
 #include "platform/host/dos.h"
+#include "platform/host/drivers.h"
+#include "platform/host/graphics.h"
 #include "platform/host/keyboard.h"
 #include "platform/host/terminal.h"
 #include "platform/pc.h"
@@ -17,23 +21,15 @@ enum class HostDisplayKind { VgaColor, VgaMono };
 
 class HostPorts final : public Ports {
 public:
-    explicit HostPorts(HostTerminal& terminal) : terminal_(terminal) {}
+    HostPorts(HostTerminal& terminal, HostCmos& cmos, HostGraphics& graphics)
+        : terminal_(terminal), cmos_(cmos), graphics_(graphics) {}
     uint8_t In(uint16_t port) override;
     void Out(uint16_t port, uint8_t value) override;
 
 private:
     HostTerminal& terminal_;
-};
-
-class HostCpu final : public Cpu {
-public:
-    // Single-threaded: the interrupt flag is bookkeeping only.
-    void DisableInterrupts() override { interruptFlag_ = false; }
-    void EnableInterrupts() override { interruptFlag_ = true; }
-    bool InterruptsEnabled() const override { return interruptFlag_; }
-
-private:
-    bool interruptFlag_ = true;
+    HostCmos& cmos_;
+    HostGraphics& graphics_;
 };
 
 class HostVideoBios final : public VideoBios {
@@ -50,13 +46,6 @@ private:
     HostDisplayKind kind_;
 };
 
-class HostDrivers final : public Drivers {
-public:
-    // No expanded or extended memory manager on the host.
-    void Int67(Registers& regs) override { regs.SetAh(0x80); }
-    void Int2F(Registers& regs) override { regs.SetAl(0x00); }
-    void CallXms(Registers& regs) override { regs.ax = 0; }
-};
 
 class HostPc {
 public:
@@ -74,6 +63,8 @@ private:
     RealModeMemory memory_;
     HostTerminal terminal_;
     HostDisplayKind kind_;
+    HostCmos cmos_;
+    HostGraphics graphics_{memory_, terminal_};
     HostPorts ports_;
     HostCpu cpu_;
     HostVideoBios videoBios_;

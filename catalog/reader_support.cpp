@@ -1,0 +1,27 @@
+// Shared reader pieces.
+#include "catalog/reader_support.h"
+
+namespace vantrel {
+
+int CentredColumn(size_t length) {
+    if (length >= 80) return 1;
+    return static_cast<int>((80 - length) / 2 + 1);
+}
+
+void StatusMessageAndWait(Vncat& vn, const std::string& text) {
+    vn.screen.PrintAt(std::string(80, ' '), 25, 1, ColorStatus);
+    vn.screen.PrintAt(text.substr(0, 80), 25, CentredColumn(text.size()), ColorStatus);
+    vn.pc.dos.DirectConsoleOutput(7);
+    vn.screen.WaitKey();
+}
+
+bool OpenArchive(Vncat& vn, int& handle) {
+    vn.files.FileOpenReadOnly(vn.ArchivePath, handle);
+    if (handle != NoHandle) return true;
+    vn.catalog.EntryCount = 0;
+    StatusMessageAndWait(vn, "Cannot open " + vn.ArchivePath);
+    vn.failureNotice = vn.ArchivePath + ": cannot be opened for reading";
+    return false;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,44 @@
+// What the archive readers share: the read-only open with its "Cannot open"
+// path, the status-row message with bell and key wait, little-endian fields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "catalog/vncat.h"
+
+namespace vantrel {
+
+// Opens ArchivePath for reading. When it cannot be opened the user is told
+// ("Cannot open" and the path on the status row, the bell, a key wait),
+// EntryCount is 0 and the run will end with its standard-error line; the
+// result is then false and handle is -1.
+bool OpenArchive(Vncat& vn, int& handle);
+
+// Writes text centred on the status row in the status colour, sounds the
+// bell and waits for any key.
+void StatusMessageAndWait(Vncat& vn, const std::string& text);
+
+// Column that centres a text of the given length on 80 columns, never left
+// of column 1.
+int CentredColumn(size_t length);
+
+inline uint16_t Le16(std::span<const uint8_t> bytes, size_t offset) {
+    if (offset + 2 > bytes.size()) return 0;
+    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+inline uint32_t Le32(std::span<const uint8_t> bytes, size_t offset) {
+    if (offset + 4 > bytes.size()) return 0;
+    return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
+           static_cast<uint32_t>(bytes[offset + 2]) << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
+}
+
+inline uint64_t Le64(std::span<const uint8_t> bytes, size_t offset) {
+    if (offset + 8 > bytes.size()) return 0;
+    return static_cast<uint64_t>(Le32(bytes, offset)) | static_cast<uint64_t>(Le32(bytes, offset + 4)) << 32;
+}
+
+}  // namespace vantrel
