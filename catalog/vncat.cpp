@@ -57,20 +57,35 @@ std::string MissingNotice(Vncat& vn) {
 
 }  // namespace
 
-int RunVncat(Pc& pc, std::string_view commandTail) {
-    Vncat vn(pc);
-
-    // DOS hands the tail over with leading blanks gone and letters in upper case.
+std::optional<std::string> ArchivePathFromTail(std::string_view commandTail) {
     size_t first = 0;
     while (first < commandTail.size() && commandTail[first] == ' ') ++first;
     const std::string tail = UpperAscii(commandTail.substr(first));
     const size_t slash = tail.find('/');
-    if (slash == std::string::npos) {
+    if (slash == std::string::npos) return std::nullopt;
+    return tail.substr(slash + 1);
+}
+
+std::string ArchiveNameOf(const std::string& archivePath) {
+    const size_t backslash = archivePath.rfind('\\');
+    return backslash == std::string::npos ? archivePath : archivePath.substr(backslash + 1);
+}
+
+std::string ExtensionOf(const std::string& archivePath) {
+    const size_t dot = archivePath.find('.');
+    return dot == std::string::npos ? archivePath : archivePath.substr(dot + 1);
+}
+
+int RunVncat(Pc& pc, std::string_view commandTail) {
+    Vncat vn(pc);
+
+    const std::optional<std::string> archivePath = ArchivePathFromTail(commandTail);
+    if (!archivePath) {
         vn.screen.FillBox(1, 1, 25, 80, ColorMono);
         vn.screen.PrintAt(" Usage: VNCAT /filename ", 10, 28, ColorMono);
         return ExitUsage;
     }
-    vn.ArchivePath = tail.substr(slash + 1);
+    vn.ArchivePath = *archivePath;
 
     vn.ScreenBuffer.assign(2001, 0);
     vn.screen.SaveScreen(1, 1, 25, 80, vn.ScreenBuffer, ActivePage);
@@ -87,11 +102,9 @@ int RunVncat(Pc& pc, std::string_view commandTail) {
         else if (size == 0) vn.failureNotice = vn.ArchivePath + ": the file is empty";
         else vn.failureNotice = MissingNotice(vn);
     } else {
-        const size_t dot = vn.ArchivePath.find('.');
-        const std::string extension = dot == std::string::npos ? vn.ArchivePath : vn.ArchivePath.substr(dot + 1);
+        const std::string extension = ExtensionOf(vn.ArchivePath);
         if (extension != "PCX") DrawWindow(vn);
-        const size_t backslash = vn.ArchivePath.rfind('\\');
-        vn.ArchiveName = backslash == std::string::npos ? vn.ArchivePath : vn.ArchivePath.substr(backslash + 1);
+        vn.ArchiveName = ArchiveNameOf(vn.ArchivePath);
 
         if (extension == "ZIP") CatalogZip(vn), ShowCatalog(vn);
         else if (extension == "ARC") CatalogArc(vn), ShowCatalog(vn);

@@ -2,6 +2,7 @@
 // keeps for its whole life.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,14 @@ struct Vncat {
 constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
+
+// The command tail as DOS hands it over (leading blanks gone, letters in
+// upper case) and the text after its first "/", or nothing without a "/".
+std::optional<std::string> ArchivePathFromTail(std::string_view commandTail);
+// The part after the last "\" (the whole path without one).
+std::string ArchiveNameOf(const std::string& archivePath);
+// Everything after the first "." (the whole path without one).
+std::string ExtensionOf(const std::string& archivePath);
 
 // Runs the program on one command tail (the text after the program name).
 int RunVncat(Pc& pc, std::string_view commandTail);

@@ -90,7 +90,12 @@ private:
 
 class EmulatedDisplay final : public Display {
 public:
-    void Present() override { ++presents_; }
+    void Present() override {
+        ++presents_;
+        if (onPresent) onPresent();
+    }
+    // Called at every Present, so a test can look at each finished drawing.
+    std::function<void()> onPresent;
     void WholeScreenSaved() override { ++saves_; }
     void WholeScreenRestored() override { ++restores_; }
     int Presents() const { return presents_; }

@@ -1,0 +1,164 @@
+// The catalog program's start and end: command tail, usage, size test,
+// window, blink set-up and clean-up, and the user's screen given back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "catalog/vncat.h"
+#include "platform/emulated/emulated_pc.h"
+
+namespace vantrel {
+namespace {
+
+TEST(CommandTail, ArchivePathNameAndExtension) {
+    struct Case { const char* tail; const char* path; const char* name; const char* extension; };
+    const Case cases[] = {
+        {"/c:\\arc\\test.zip", "C:\\ARC\\TEST.ZIP", "TEST.ZIP", "ZIP"},
+        {"/test.zip", "TEST.ZIP", "TEST.ZIP", "ZIP"},
+        {"/a.b.zip", "A.B.ZIP", "A.B.ZIP", "B.ZIP"},
+        {"/..\\test.zip", "..\\TEST.ZIP", "TEST.ZIP", ".\\TEST.ZIP"},
+        {"xyz /test.zip", "TEST.ZIP", "TEST.ZIP", "ZIP"},
+        {"   /test.zip ", "TEST.ZIP ", "TEST.ZIP ", "ZIP "},
+        {"/", "", "", ""},
+        {"//home/me/a.zip", "/HOME/ME/A.ZIP", "/HOME/ME/A.ZIP", "ZIP"},
+        {"/caf\x82.zip", "CAF\x82.ZIP", "CAF\x82.ZIP", "ZIP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        const auto path = ArchivePathFromTail(c.tail);
+        ASSERT_TRUE(path.has_value());
+        EXPECT_EQ(c.path, *path);
+        EXPECT_EQ(c.name, ArchiveNameOf(*path));
+        EXPECT_EQ(c.extension, ExtensionOf(*path));
+    }
+    EXPECT_FALSE(ArchivePathFromTail("").has_value());
+    EXPECT_FALSE(ArchivePathFromTail("test.zip").has_value());
+}
+
+class VncatRun : public ::testing::Test {
+protected:
+    EmulatedPc m{Adapter::VgaColor};
+    std::vector<std::string> drawings;  // the screen at every Present
+    void Record() { m.display.onPresent = [this] { drawings.push_back(m.ScreenText()); }; }
+};
+
+TEST_F(VncatRun, UsageScreenWithoutSavingTheScreen) {
+    m.FillUserScreen();
+    EXPECT_EQ(ExitUsage, RunVncat(m.pc(), ""));
+    for (int row = 1; row <= 25; ++row) {
+        if (row == 10) continue;
+        EXPECT_EQ(std::string(80, ' '), m.RowText(row));
+    }
+    EXPECT_EQ(std::string(27, ' ') + " Usage: VNCAT /filename " + std::string(29, ' '), m.RowText(10));
+    EXPECT_EQ(7, m.AttributeAt(10, 28));
+    EXPECT_EQ(7, m.AttributeAt(25, 80));
+    EXPECT_EQ(0, m.display.Saves());
+    EXPECT_EQ(ExitUsage, RunVncat(m.pc(), "test.zip"));
+}
+
+TEST_F(VncatRun, MissingFileBlanksAndGivesTheScreenBackExactly) {
+    m.FillUserScreen();
+    std::vector<uint8_t> before;
+    for (int row = 1; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col) before.push_back(m.AttributeAt(row, col));
+    const std::string text = m.ScreenText();
+    Record();
+    EXPECT_EQ(ExitFailure, RunVncat(m.pc(), "/missing.zip"));
+    ASSERT_FALSE(drawings.empty());
+    EXPECT_EQ(std::string(25, ' ') , std::string(drawings.back().substr(0, 25)));
+    EXPECT_EQ(text, m.ScreenText());
+    std::vector<uint8_t> after;
+    for (int row = 1; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col) after.push_back(m.AttributeAt(row, col));
+    EXPECT_EQ(before, after);
+    EXPECT_EQ("vncat: MISSING.ZIP: no such file\n", m.errorOutput.str());
+    EXPECT_EQ(0, m.keyboard.Waits());
+    EXPECT_FALSE(m.videoBios.CursorHidden());
+}
+
+TEST_F(VncatRun, RefusedNamesAndEmptyFiles) {
+    m.AddFile("EMPTY.ZIP", "");
+    struct Case { std::string tail; std::string notice; };
+    const Case cases[] = {
+        {"/", "vncat: no file name after \"/\"\n"},
+        {"/EMPTY.ZIP", "vncat: EMPTY.ZIP: the file is empty\n"},
+        {"/" + std::string(79, 'A'), "vncat: file name longer than 78 characters\n"},
+    };
+    for (const Case& c : cases) {
+        m.errorOutput.str("");
+        EXPECT_EQ(ExitFailure, RunVncat(m.pc(), c.tail));
+        EXPECT_EQ(c.notice, m.errorOutput.str());
+    }
+}
+
+TEST_F(VncatRun, UnknownExtensionDrawsTheWindowThenGivesTheScreenBack) {
+    m.AddFile("README.TXT", "hello");
+    m.FillUserScreen();
+    const std::string text = m.ScreenText();
+    Record();
+    EXPECT_EQ(ExitFailure, RunVncat(m.pc(), "/readme.txt"));
+    ASSERT_FALSE(drawings.empty());
+    const std::string& window = drawings.back();
+    auto row = [&](int r) { return window.substr(static_cast<size_t>(r - 1) * 81, 80); };
+    EXPECT_EQ('\xDA', row(1)[0]);
+    EXPECT_EQ('\xBF', row(1)[79]);
+    EXPECT_EQ('\xC0', row(24)[0]);
+    EXPECT_EQ("Vantrel 1.6s  Archive Catalog", row(2).substr(25, 29));
+    std::string rule = "\xC6" + std::string(78, '\xCD') + "\xB5";
+    EXPECT_EQ(rule, row(3));
+    EXPECT_EQ(text, m.ScreenText());
+    EXPECT_EQ("vncat: README.TXT: not an archive or picture (ZIP, ARC, LZH, PAK, ZOO, PCX)\n",
+              m.errorOutput.str());
+}
+
+TEST_F(VncatRun, ScreenColourAndStatusRow) {
+    m.AddFile("README.TXT", "hello");
+    std::vector<std::pair<uint8_t, uint8_t>> attributes;
+    m.display.onPresent = [&] { attributes.emplace_back(m.AttributeAt(12, 40), m.AttributeAt(25, 40)); };
+    RunVncat(m.pc(), "/README.TXT");
+    ASSERT_FALSE(attributes.empty());
+    EXPECT_EQ(23, attributes.back().first);
+    EXPECT_EQ(112, attributes.back().second);
+
+    EmulatedPc mono(Adapter::Hercules);
+    mono.AddFile("README.TXT", "hello");
+    attributes.clear();
+    mono.display.onPresent = [&] { attributes.emplace_back(mono.AttributeAt(12, 40), mono.AttributeAt(25, 40)); };
+    RunVncat(mono.pc(), "/README.TXT");
+    EXPECT_EQ(7, attributes.back().first);
+}
+
+TEST(VncatBlink, SetUpAndCleanUpByMonitorType) {
+    struct Case { Adapter adapter; std::vector<std::string> expected; };
+    const Case cases[] = {
+        {Adapter::Hercules, {"OUT 3B8h,1Dh", "OUT 3B8h,09h"}},
+        {Adapter::Monochrome, {"OUT 3B8h,1Dh", "OUT 3B8h,09h"}},
+        {Adapter::VgaMono, {"OUT 3B8h,1Dh", "OUT 3B8h,09h"}},
+        {Adapter::EgaColor, {"INT 10h AX=1003h BL=01h", "INT 10h AX=1003h BL=00h"}},
+        {Adapter::VgaColor, {"INT 10h AX=1003h BL=01h", "INT 10h AX=1003h BL=00h"}},
+        {Adapter::Cga, {"INT 10h AX=1003h BL=01h", "OUT 3D8h,09h"}},
+    };
+    for (const Case& c : cases) {
+        EmulatedPc m(c.adapter);
+        m.AddFile("A.DAT", "x");
+        RunVncat(m.pc(), "/A.DAT");
+        std::vector<std::string> blink;
+        for (const auto& e : m.log) {
+            if (e.rfind("OUT 3", 0) == 0 || e.rfind("INT 10h AX=1003h", 0) == 0) blink.push_back(e);
+        }
+        EXPECT_EQ(c.expected, blink) << static_cast<int>(c.adapter);
+    }
+}
+
+TEST(VncatCursor, HiddenWhileRunningAndShownAtTheEnd) {
+    EmulatedPc m;
+    m.AddFile("A.DAT", "x");
+    bool hiddenDuring = false;
+    m.display.onPresent = [&] { hiddenDuring = hiddenDuring || m.videoBios.CursorHidden(); };
+    RunVncat(m.pc(), "/A.DAT");
+    EXPECT_TRUE(hiddenDuring);
+    EXPECT_FALSE(m.videoBios.CursorHidden());
+}
+
+}  // namespace
+}  // namespace vantrel
