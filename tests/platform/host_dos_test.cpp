@@ -1,0 +1,119 @@
+// DOS names and file services on the host file system.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/host/dos.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostDosTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vantrel-dos-XXXXXX").string();
+        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+        root = pattern;
+        fs::create_directories(root / "Arc" / "Old");
+        Write("Arc/Old/Test.Zip", "12345");
+        Write("Arc/b.zip", "1");
+        Write("Arc/a.zip", "22");
+        Write("Arc/readme", "333");
+    }
+    void TearDown() override {
+        for (const auto& e : fs::recursive_directory_iterator(root)) ::chmod(e.path().c_str(), 0755);
+        fs::remove_all(root);
+    }
+    void Write(const std::string& rel, const std::string& bytes) {
+        std::ofstream(root / rel, std::ios::binary) << bytes;
+    }
+    int64_t SizeOf(HostDos& dos, const std::string& name) {
+        std::array<uint8_t, DtaSize> dta{};
+        dos.SetDiskTransferArea(dta);
+        if (dos.FindFirst(name + '\0', 0x27).Carry()) return -1;
+        return dta[0x1A] | dta[0x1B] << 8 | dta[0x1C] << 16 | dta[0x1D] << 24;
+    }
+
+    RealModeMemory memory;
+    fs::path root;
+};
+
+TEST_F(HostDosTest, NamesResolveCaseInsensitivelyWithEitherSeparator) {
+    HostDos dos(memory, root, root / "Arc", "");
+    EXPECT_EQ(5, SizeOf(dos, "OLD\\TEST.ZIP"));
+    EXPECT_EQ(5, SizeOf(dos, "old/test.zip"));
+    EXPECT_EQ(5, SizeOf(dos, "\\ARC\\OLD\\TEST.ZIP"));
+    EXPECT_EQ(5, SizeOf(dos, "C:\\ARC\\OLD\\TEST.ZIP"));
+    EXPECT_EQ(5, SizeOf(dos, "..\\ARC\\OLD\\TEST.ZIP"));
+    EXPECT_EQ(-1, SizeOf(dos, "OLD\\NONE.ZIP"));
+    EXPECT_EQ(-1, SizeOf(dos, "NOPE\\TEST.ZIP"));
+}
+
+TEST_F(HostDosTest, WildcardsMatchInTheLastComponent) {
+    HostDos dos(memory, root, root / "Arc", "");
+    EXPECT_EQ(2, SizeOf(dos, "*.ZIP"));   // a.zip comes first
+    EXPECT_EQ(2, SizeOf(dos, "?.ZIP"));
+    EXPECT_EQ(3, SizeOf(dos, "READ*"));
+    EXPECT_EQ(2, SizeOf(dos, "*.*"));
+    EXPECT_EQ(-1, SizeOf(dos, "*.ARC"));
+}
+
+TEST_F(HostDosTest, NewFilesGetUpperCaseNamesAndExistingOnesKeepTheirs) {
+    HostDos dos(memory, root, root / "Arc", "");
+    auto created = dos.Create("arclist.txt\0", AttributeArchive);
+    ASSERT_FALSE(created.Carry());
+    dos.Close(created.value);
+    EXPECT_TRUE(fs::exists(root / "Arc" / "ARCLIST.TXT"));
+    created = dos.Create("README\0", AttributeArchive);
+    ASSERT_FALSE(created.Carry());
+    dos.Close(created.value);
+    EXPECT_TRUE(fs::exists(root / "Arc" / "readme"));
+    EXPECT_EQ(0u, fs::file_size(root / "Arc" / "readme"));
+}
+
+TEST_F(HostDosTest, ReadOnlyAttributeComesFromTheOwnerWriteBit) {
+    HostDos dos(memory, root, root / "Arc", "");
+    ::chmod((root / "Arc" / "a.zip").c_str(), 0444);
+    EXPECT_EQ(DosError::AccessDenied, dos.Open("A.ZIP\0", 2).error);
+    EXPECT_EQ(DosError::AccessDenied, dos.Create("A.ZIP\0", AttributeArchive).error);
+    const auto readOnly = dos.Open("A.ZIP\0", 0);
+    ASSERT_FALSE(readOnly.Carry());
+    std::array<uint8_t, 8> buffer{};
+    EXPECT_EQ(2, dos.Read(readOnly.value, buffer).value);
+    EXPECT_TRUE(dos.Write(readOnly.value, std::span<const uint8_t>(buffer).first(1)).Carry());
+    dos.Close(readOnly.value);
+}
+
+TEST_F(HostDosTest, FullDiskRaisesTheCriticalError) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    HostDos dos(memory, "/", root, "");
+    int asked = 0;
+    dos.SetVector(0x24, dos.RegisterCriticalErrorHandler([&](DosError) {
+        ++asked;
+        return CriticalErrorIgnore;
+    }));
+    const auto handle = dos.Open("\\DEV\\FULL\0", 1);
+    ASSERT_FALSE(handle.Carry());
+    const uint8_t byte = 'x';
+    EXPECT_TRUE(dos.Write(handle.value, std::span<const uint8_t>(&byte, 1)).Carry());
+    EXPECT_EQ(1, asked);
+    EXPECT_EQ(0, dos.UserPromptCount());
+    dos.Close(handle.value);
+}
+
+TEST_F(HostDosTest, SeekAndPositionsAre64Bit) {
+    HostDos dos(memory, root, root, "");
+    const auto handle = dos.Create("BIG.DAT\0", AttributeArchive);
+    ASSERT_FALSE(handle.Carry());
+    const int64_t far = 3LL << 30;
+    EXPECT_EQ(far, dos.Seek(handle.value, SeekMethod::FromStart, far).value);
+    EXPECT_TRUE(dos.Seek(handle.value, SeekMethod::FromStart, -1).Carry());
+    dos.Close(handle.value);
+}
+
+}  // namespace
+}  // namespace vantrel
