@@ -23,6 +23,8 @@ AdapterConfig With(Adapter adapter, void (*tweak)(AdapterConfig&) = nullptr) {
     return c;
 }
 
+void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.name; }
+
 std::string CaseName(const ::testing::TestParamInfo<DetectionCase>& param) { return param.param.name; }
 
 class MonitorTypeTest : public ::testing::TestWithParam<DetectionCase> {};
