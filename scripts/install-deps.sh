@@ -4,7 +4,12 @@ set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
           tmux libchafa-dev console-setup-linux)
-if [[ "${1:-}" == "--fuzz" ]]; then packages+=(clang libclang-rt-14-dev); fi
+for option in "$@"; do
+    case $option in
+        --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        --package) packages+=(dpkg-dev file groff mandoc man-db) ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
