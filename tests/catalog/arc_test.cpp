@@ -1,0 +1,374 @@
+// ARC reader on the emulated PC. The archives in fixtures/arc are made by
+// arc 5.21 (tests/fixtures/make_arc.sh); the expected names, sizes, dates and
+// times are those that nomarch -lv gives for the same files, with the names
+// in the case the archive stores them. Damaged archives are built here from
+// the header layout or from the fixtures' bytes.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "catalog/vncat.h"
+#include "platform/emulated/emulated_pc.h"
+#include "platform/keyboard.h"
+
+namespace vantrel {
+namespace {
+
+std::string Fixture(const std::string& relativePath) {
+    std::ifstream file(std::string(FIXTURES_DIR) + "/" + relativePath, std::ios::binary);
+    EXPECT_TRUE(file.good()) << relativePath;
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+uint16_t Date(int year, int month, int day) {
+    return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
+}
+uint16_t Time(int hours, int minutes) { return static_cast<uint16_t>(hours << 11 | minutes << 5); }
+
+std::string Bytes16(uint32_t value) {
+    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)};
+}
+std::string Bytes32(uint32_t value) { return Bytes16(value & 0xFFFF) + Bytes16(value >> 16); }
+
+const std::string EndMarker("\x1A\x00", 2);
+
+// One member: the 29-byte header and stored bytes of 'x'. The name field is
+// padded with NULs to its 13 bytes.
+std::string Member(const std::string& nameField, uint32_t stored, uint32_t original,
+                   uint16_t date = Date(1991, 5, 6), uint16_t time = Time(7, 8), char marker = '\x1A',
+                   char method = '\x02') {
+    std::string field = nameField;
+    field.resize(13, '\0');
+    return std::string{marker, method} + field + Bytes32(stored) + Bytes16(date) + Bytes16(time) +
+           Bytes16(0x1234) + Bytes32(original) + std::string(stored, 'x');
+}
+
+struct Entry {
+    std::string name;
+    int64_t sizeBytes;
+    uint16_t date;
+    uint16_t time;
+};
+
+class ArcReader : public ::testing::Test {
+protected:
+    EmulatedPc m;
+    Vncat vn{m.pc()};
+
+    // Catalogues bytes stored as name in the emulated current directory.
+    void Catalog(const std::string& name, const std::string& bytes) {
+        m.AddFile(name, bytes);
+        vn.ArchivePath = name;
+        vn.ArchiveName = name;
+        CatalogArc(vn);
+    }
+
+    // Checks the whole catalog: header, entries, blank line, total line,
+    // nothing after it, and EntryCount.
+    void ExpectCatalog(const std::string& name, int64_t lengthBytes, const std::vector<Entry>& entries) {
+        const int count = static_cast<int>(entries.size());
+        EXPECT_EQ(HeaderLine(name, lengthBytes), vn.catalog.Line(1));
+        EXPECT_EQ("", vn.catalog.Line(2));
+        int64_t total = 0;
+        for (int i = 0; i < count; ++i) {
+            const Entry& e = entries[static_cast<size_t>(i)];
+            EXPECT_EQ(EntryLine(e.name, e.sizeBytes, e.date, e.time), vn.catalog.Line(3 + i))
+                << "entry " << i + 1;
+            total += e.sizeBytes;
+        }
+        EXPECT_EQ(" ", vn.catalog.Line(count + 3));
+        EXPECT_EQ(TotalLine(total, count), vn.catalog.Line(count + 4));
+        EXPECT_EQ("", vn.catalog.Line(count + 5));
+        EXPECT_EQ(count == 0 ? 1 : count, vn.catalog.EntryCount);
+    }
+};
+
+// sample.arc as nomarch lists it. arc reuses one buffer for the name fields,
+// so bytes of other names stand after the NULs ("A.TX", NUL, NUL, NUL, NUL,
+// "@EXUU"; "README", NUL, "E.TXT"); none of them is listed.
+const std::vector<Entry> SampleEntries = {
+    {"A.TX", 5, Date(1985, 1, 1), Time(0, 0)},
+    {"LONGNAME.TXT", 300, Date(1992, 2, 29), Time(13, 30)},
+    {"README", 50, Date(1990, 4, 1), Time(8, 0)},
+    {"lower.c", 2000, Date(2001, 1, 1), Time(12, 0)},
+};
+
+TEST_F(ArcReader, ListsArchivesFromArc) {
+    Catalog("SAMPLE.ARC", Fixture("arc/sample.arc"));
+    ExpectCatalog("SAMPLE.ARC", 464, SampleEntries);
+    EXPECT_EQ("Total: 2355 bytes in 4 files.", vn.catalog.Line(8));
+    EXPECT_EQ(0, m.dos.OpenHandles());
+}
+
+TEST_F(ArcReader, ListsOtherFixtures) {
+    Catalog("ONE.ARC", Fixture("arc/one.arc"));
+    ExpectCatalog("ONE.ARC", 67, {{"README", 40, Date(1999, 9, 9), Time(21, 9)}});
+    // Names with a "#" and with a leading dot.
+    Catalog("NAMES.ARC", Fixture("arc/names.arc"));
+    ExpectCatalog(
+        "NAMES.ARC", 80,
+        {{".PROFILE", 10, Date(1994, 4, 4), Time(16, 4)}, {"AB", 10, Date(1993, 3, 3), Time(3, 3)}});
+}
+
+// The name field ends at its NUL; only then do the dot and "#" rules cut it.
+TEST_F(ArcReader, CutsNamesAtNulThenAfterExtensionAndAtHash) {
+    struct Case {
+        std::string field;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"README", "README"},  // NULs after it are not part of the name
+        {"A.TX", "A.TX"},
+        {std::string("README\0AB", 9), "README"},  // stray bytes after the NUL
+        {std::string("A.B\0XYZW", 8), "A.B"},
+        {".PROFILE", ".PROFILE"},  // a leading dot counts as none
+        {"AB#1.TXT", "AB"},
+        {"A.BCDEF", "A.BCD"},                // three letters after the dot
+        {"ABCDEFGHIJKLM", "ABCDEFGHIJKL"},   // no NUL, no dot: twelve bytes
+        {"ABCDEFGHI.TXT", "ABCDEFGHI.TXT"},  // no NUL: all thirteen
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Catalog("NAME.ARC", Member(c.field, 3, 3) + EndMarker);
+        EXPECT_EQ(EntryLine(c.name, 3, Date(1991, 5, 6), Time(7, 8)), vn.catalog.Line(3));
+        EXPECT_EQ(1, vn.catalog.EntryCount);
+    }
+    // The same on a real archive patched after its NUL.
+    Catalog("NULNAME.ARC", Fixture("arc/nulname.arc"));
+    ExpectCatalog("NULNAME.ARC", 67, {{"README", 40, Date(1999, 9, 9), Time(21, 9)}});
+}
+
+// Transfers padded archives after their end marker; the walk stops at the
+// marker and lists no entry made of padding.
+TEST_F(ArcReader, PaddedArchiveListsOnlyItsMembers) {
+    for (const char* name : {"padded00.arc", "padded1a.arc"}) {
+        SCOPED_TRACE(name);
+        Catalog("PADDED.ARC", Fixture(std::string("arc/") + name));
+        ExpectCatalog("PADDED.ARC", 512, SampleEntries);
+    }
+}
+
+// Archives with no member show a catalog of 0 files.
+TEST_F(ArcReader, NoMemberGivesCatalogOfZeroFiles) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"end marker alone, as arc leaves it", Fixture("arc/empty.arc")},
+        {"shorter than a header", Member("A.TXT", 3, 3).substr(0, 20)},
+        {"first byte not 1Ah", std::string("PK\x03\x04", 4) + std::string(60, '\0')},
+        {"marker with method 0 and more bytes", EndMarker + std::string(40, '\x1A')},
+        {"all zeros", std::string(100, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Catalog("EMPTY.ARC", c.bytes);
+        ExpectCatalog("EMPTY.ARC", static_cast<int64_t>(c.bytes.size()), {});
+        EXPECT_EQ("Total: 0 bytes in 0 files.", vn.catalog.Line(4));
+    }
+}
+
+// The walk lists the members before a damaged header and stops there.
+TEST_F(ArcReader, StopsWithoutListingAtDamagedHeader) {
+    const std::string first = Member("ONE.TXT", 4, 4);
+    const Entry one{"ONE.TXT", 4, Date(1991, 5, 6), Time(7, 8)};
+    std::string wrongMarker =
+        first + Member("TWO.TXT", 4, 4, Date(1991, 5, 6), Time(7, 8), '\x1B') + EndMarker;
+    Catalog("BAD.ARC", wrongMarker);
+    ExpectCatalog("BAD.ARC", static_cast<int64_t>(wrongMarker.size()), {one});
+
+    // The second header is cut short by the end of the file.
+    const std::string truncated = first + Member("TWO.TXT", 4, 4).substr(0, 28);
+    Catalog("CUT.ARC", truncated);
+    ExpectCatalog("CUT.ARC", static_cast<int64_t>(truncated.size()), {one});
+
+    // A member whose stored size points past the end of the file is listed
+    // and ends the listing; so does one with the largest stored size.
+    for (uint32_t stored : {100u, 0xFFFFFFFFu}) {
+        std::string beyond = first + Member("TWO.TXT", 0, 9) + Member("THREE.TXT", 1, 1) + EndMarker;
+        beyond.replace(first.size() + 15, 4, Bytes32(stored));
+        Catalog("FAR.ARC", beyond);
+        ExpectCatalog("FAR.ARC", static_cast<int64_t>(beyond.size()),
+                      {one, {"TWO.TXT", 9, one.date, one.time}});
+    }
+}
+
+// Sizes are unsigned 32-bit; their total does not wrap.
+TEST_F(ArcReader, LargeSizesAddUpUnsigned) {
+    const std::string bytes =
+        Member("BIG1.DAT", 0, 3000000000u) + Member("BIG2.DAT", 0, 0xFFFFFFFFu) + EndMarker;
+    Catalog("BIG.ARC", bytes);
+    const uint16_t d = Date(1991, 5, 6), t = Time(7, 8);
+    ExpectCatalog("BIG.ARC", 60, {{"BIG1.DAT", 3000000000, d, t}, {"BIG2.DAT", 4294967295, d, t}});
+    EXPECT_EQ("Total: 7294967295 bytes in 2 files.", vn.catalog.Line(6));
+}
+
+TEST_F(ArcReader, StopsAfter500Members) {
+    Catalog("MANY520.ARC", Fixture("arc/many520.arc"));
+    EXPECT_EQ(500, vn.catalog.EntryCount);
+    int64_t total = 0;
+    for (int i = 1; i <= 500; ++i) total += i % 7 + 1;
+    EXPECT_EQ(EntryLine("F0001.TXT", 2, Date(1993, 2, 2), Time(1, 1)), vn.catalog.Line(3));
+    EXPECT_EQ("F0500.TXT", vn.catalog.Line(502).substr(0, 9));
+    EXPECT_EQ(" ", vn.catalog.Line(503));
+    EXPECT_EQ(TotalLine(total, 500), vn.catalog.Line(504));
+    EXPECT_EQ("", vn.catalog.Line(505));
+}
+
+// DOS may hand over fewer bytes per read than asked for; the listing is the
+// same.
+TEST_F(ArcReader, ShortReadsGiveTheSameCatalog) {
+    for (size_t maxBytes : {1u, 5u, 28u}) {
+        SCOPED_TRACE(maxBytes);
+        m.dos.SetShortReads(maxBytes);
+        Catalog("SAMPLE.ARC", Fixture("arc/sample.arc"));
+        ExpectCatalog("SAMPLE.ARC", 464, SampleEntries);
+    }
+}
+
+// A disk error while reading the third header ends the walk; DOS asks the
+// user nothing and the archive is closed.
+TEST_F(ArcReader, CriticalErrorEndsTheWalk) {
+    m.dos.InjectCriticalError("3Fh", 3);
+    Catalog("SAMPLE.ARC", Fixture("arc/sample.arc"));
+    ExpectCatalog("SAMPLE.ARC", 464, {SampleEntries[0], SampleEntries[1]});
+    EXPECT_EQ(1, m.dos.CriticalErrors());
+    EXPECT_EQ(0, m.dos.UserPrompts());
+    EXPECT_EQ(0, m.dos.OpenHandles());
+}
+
+TEST_F(ArcReader, OpensReadOnlyAndReportsWhatCannotBeOpened) {
+    m.AddFile("RO.ARC", Fixture("arc/one.arc"));
+    m.SetReadOnly("RO.ARC", true);
+    vn.ArchivePath = vn.ArchiveName = "RO.ARC";
+    CatalogArc(vn);
+    EXPECT_EQ(1, vn.catalog.EntryCount);
+    EXPECT_EQ("README", vn.catalog.Line(3).substr(0, 6));
+
+    vn.ArchivePath = vn.ArchiveName = "GONE.ARC";
+    CatalogArc(vn);
+    EXPECT_EQ(0, vn.catalog.EntryCount);
+    EXPECT_EQ("", vn.catalog.Line(1));
+    EXPECT_NE(std::string::npos, m.RowText(25).find("Cannot open GONE.ARC"));
+    EXPECT_EQ(1, m.dos.Bells());
+    EXPECT_FALSE(vn.failureNotice.empty());
+}
+
+// What a whole run saves with F3: every catalog line behind one blank, the
+// shown blank lines as 37 blanks, no NUL anywhere.
+std::string SavedCatalog(const std::vector<std::string>& lines) {
+    std::string saved = "\r\n";
+    for (const std::string& line : lines) {
+        saved +=
+            " " + (line.find_first_not_of(' ') == std::string::npos ? std::string(37, ' ') : line) + "\r\n";
+    }
+    return saved + " \r\n";
+}
+
+TEST(ArcRun, SavesCatalogWithF3) {
+    EmulatedPc m;
+    m.AddFile("NULNAME.ARC", Fixture("arc/nulname.arc"));
+    m.keyboard.TypeLater({KeyF3});
+    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/NULNAME.ARC"));
+    const std::string saved = m.ReadFile("ARCLIST.TXT");
+    EXPECT_EQ(SavedCatalog({HeaderLine("NULNAME.ARC", 67), "",
+                            EntryLine("README", 40, Date(1999, 9, 9), Time(21, 9)), " ",
+                            "Total: 40 bytes in 1 files."}),
+              saved);
+    EXPECT_EQ(std::string::npos, saved.find('\0'));
+}
+
+TEST(ArcRun, CriticalErrorMidWalkEndsNormally) {
+    EmulatedPc m;
+    m.AddFile("SAMPLE.ARC", Fixture("arc/sample.arc"));
+    m.dos.InjectCriticalError("3Fh", 2, true);
+    m.keyboard.TypeLater({KeyF3});
+    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/SAMPLE.ARC"));
+    EXPECT_EQ("", m.errorOutput.str());
+    EXPECT_EQ(0, m.dos.UserPrompts());
+    EXPECT_EQ(
+        SavedCatalog({HeaderLine("SAMPLE.ARC", 464), "", EntryLine("A.TX", 5, Date(1985, 1, 1), Time(0, 0)),
+                      " ", "Total: 5 bytes in 1 files."}),
+        m.ReadFile("ARCLIST.TXT"));
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// For every ARC and PAK fixture, what a run saves with F3 agrees with what
+// nomarch lists (tests/fixtures/listings): names as the catalog cuts them
+// (nomarch shows them in lower case; ARC names end before a "#"), sizes,
+// dates and times to the minute, and as many entries up to the cap of 500.
+TEST(ArcAndPakRun, SavedCatalogsAgreeWithNomarch) {
+    struct Kind {
+        const char* folder;
+        bool cutAtHash;
+        std::vector<const char*> files;
+    };
+    const Kind kinds[] = {
+        {"arc",
+         true,
+         {"sample.arc", "names.arc", "one.arc", "nulname.arc", "empty.arc", "padded1a.arc", "padded00.arc",
+          "many520.arc"}},
+        {"pak",
+         false,
+         {"one10.pak", "three10.pak", "three1000.pak", "names.pak", "padded1a.pak", "many520.pak"}},
+    };
+    for (const Kind& kind : kinds) {
+        for (const char* file : kind.files) {
+            const std::string fixture = std::string(kind.folder) + "/" + file;
+            SCOPED_TRACE(fixture);
+            EmulatedPc m;
+            const std::string archive = Upper(file);
+            m.AddFile(archive, Fixture(fixture));
+            // Enough keys for every page of a 500-member catalog, then F3.
+            std::vector<uint16_t> keys(13, 0x1C0D);
+            keys.push_back(KeyF3);
+            m.keyboard.TypeLater(keys);
+            ASSERT_EQ(ExitOk, RunVncat(m.pc(), "/" + archive));
+
+            std::vector<std::string> saved;
+            std::istringstream savedText(m.ReadFile("ARCLIST.TXT"));
+            for (std::string line; std::getline(savedText, line);) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                saved.push_back(line);
+            }
+            std::istringstream listing(Fixture("listings/" + fixture + ".txt"));
+            size_t count = 0;
+            for (std::string line; std::getline(listing, line) && count < 500; ++count) {
+                char name[64] = {};
+                long long sizeBytes = 0;
+                int year = 0, month = 0, day = 0, hours = 0, minutes = 0;
+                ASSERT_EQ(7, std::sscanf(line.c_str(), "%63s %lld %d-%d-%d %d:%d", name, &sizeBytes, &year,
+                                         &month, &day, &hours, &minutes))
+                    << line;
+                std::string expectedName = Upper(name);
+                if (kind.cutAtHash) expectedName = expectedName.substr(0, expectedName.find('#'));
+                ASSERT_LT(3 + count, saved.size());
+                const std::string& entry = saved[3 + count];
+                const std::string catalogName = entry.substr(1, entry.find_first_of(' ', 1) - 1);
+                EXPECT_EQ(expectedName, Upper(catalogName));
+                EXPECT_EQ(
+                    " " + EntryLine(catalogName, sizeBytes, Date(year, month, day), Time(hours, minutes)),
+                    entry);
+            }
+            ASSERT_GE(saved.size(), count + 6);
+            // The blank line; it is 37 blanks once shown in a left column.
+            EXPECT_EQ(std::string::npos, saved[3 + count].find_first_not_of(' '));
+            EXPECT_EQ(" Total:", saved[4 + count].substr(0, 7));
+            EXPECT_NE(std::string::npos, saved[4 + count].find(" in " + std::to_string(count) + " files."));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vantrel

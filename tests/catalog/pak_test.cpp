@@ -1,0 +1,210 @@
+// PAK reader on the emulated PC. The archives in fixtures/pak are written by
+// tests/fixtures/gen_pak_zoo.py and checked with nomarch; the expected
+// values are those nomarch lists, with the names in their stored case.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "catalog/vncat.h"
+#include "platform/emulated/emulated_pc.h"
+#include "platform/keyboard.h"
+
+namespace vantrel {
+namespace {
+
+std::string Fixture(const std::string& relativePath) {
+    std::ifstream file(std::string(FIXTURES_DIR) + "/" + relativePath, std::ios::binary);
+    EXPECT_TRUE(file.good()) << relativePath;
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+uint16_t Date(int year, int month, int day) {
+    return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
+}
+uint16_t Time(int hours, int minutes) { return static_cast<uint16_t>(hours << 11 | minutes << 5); }
+
+std::string Bytes16(uint32_t value) {
+    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)};
+}
+std::string Bytes32(uint32_t value) { return Bytes16(value & 0xFFFF) + Bytes16(value >> 16); }
+
+const std::string EndMarker("\x1A\x00", 2);
+
+// One member: the 29-byte header and stored bytes of 'x'; a name field
+// shorter than 13 bytes is padded with NULs.
+std::string Member(const std::string& nameField, uint32_t stored, uint32_t original, char marker = '\x1A',
+                   char method = '\x02') {
+    std::string field = nameField;
+    field.resize(13, '\0');
+    return std::string{marker, method} + field + Bytes32(stored) + Bytes16(Date(1991, 5, 6)) +
+           Bytes16(Time(7, 8)) + Bytes16(0x1234) + Bytes32(original) + std::string(stored, 'x');
+}
+
+struct Entry {
+    std::string name;
+    int64_t sizeBytes;
+    uint16_t date;
+    uint16_t time;
+};
+
+const std::vector<Entry> ThreeTen = {
+    {"ONE.TXT", 10, Date(1991, 1, 2), Time(3, 4)},
+    {"TWO.TXT", 10, Date(1992, 2, 3), Time(12, 5)},
+    {"THREE.TXT", 10, Date(1993, 3, 4), Time(13, 6)},
+};
+
+class PakReader : public ::testing::Test {
+protected:
+    EmulatedPc m;
+    Vncat vn{m.pc()};
+
+    void Catalog(const std::string& name, const std::string& bytes) {
+        m.AddFile(name, bytes);
+        vn.ArchivePath = name;
+        vn.ArchiveName = name;
+        CatalogPak(vn);
+    }
+
+    // The whole catalog: header, entries, blank line, total line, nothing
+    // after it, and EntryCount.
+    void ExpectCatalog(const std::string& name, int64_t lengthBytes, const std::vector<Entry>& entries) {
+        const int count = static_cast<int>(entries.size());
+        EXPECT_EQ(HeaderLine(name, lengthBytes), vn.catalog.Line(1));
+        EXPECT_EQ("", vn.catalog.Line(2));
+        int64_t total = 0;
+        for (int i = 0; i < count; ++i) {
+            const Entry& e = entries[static_cast<size_t>(i)];
+            EXPECT_EQ(EntryLine(e.name, e.sizeBytes, e.date, e.time), vn.catalog.Line(3 + i))
+                << "entry " << i + 1;
+            total += e.sizeBytes;
+        }
+        EXPECT_EQ(" ", vn.catalog.Line(count + 3));
+        EXPECT_EQ(TotalLine(total, count), vn.catalog.Line(count + 4));
+        EXPECT_EQ("", vn.catalog.Line(count + 5));
+        EXPECT_EQ(count == 0 ? 1 : count, vn.catalog.EntryCount);
+    }
+};
+
+// Every member is listed up to the end marker, however short the members
+// are; three of 10 bytes each are all three.
+TEST_F(PakReader, ListsEveryMemberUpToTheEndMarker) {
+    Catalog("THREE10.PAK", Fixture("pak/three10.pak"));
+    ExpectCatalog("THREE10.PAK", 119, ThreeTen);
+    EXPECT_EQ("Total: 30 bytes in 3 files.", vn.catalog.Line(7));
+
+    Catalog("ONE10.PAK", Fixture("pak/one10.pak"));
+    ExpectCatalog("ONE10.PAK", 41, {ThreeTen[0]});
+
+    Catalog("BIG.PAK", Fixture("pak/three1000.pak"));
+    ExpectCatalog("BIG.PAK", 3089,
+                  {{"BIG1.DAT", 1000, Date(1989, 5, 6), Time(0, 0)},
+                   {"BIG2.DAT", 1000, Date(1990, 6, 7), Time(1, 2)},
+                   {"BIG3.DAT", 1000, Date(1991, 7, 8), Time(23, 59)}});
+
+    // Padding after the end marker lists nothing.
+    Catalog("PADDED.PAK", Fixture("pak/padded1a.pak"));
+    ExpectCatalog("PADDED.PAK", 128, ThreeTen);
+    EXPECT_EQ(0, m.dos.OpenHandles());
+}
+
+// Names are the bytes before the NUL, as stored: no dot or "#" rule.
+TEST_F(PakReader, NamesEndAtTheirNul) {
+    Catalog("NAMES.PAK", Fixture("pak/names.pak"));
+    ExpectCatalog("NAMES.PAK", 156,
+                  {{"PROG.EXE", 20, Date(1994, 8, 9), Time(10, 11)},
+                   {"lower.txt", 5, Date(1995, 9, 10), Time(14, 15)},
+                   {"AB#1.TXT", 6, Date(1996, 10, 11), Time(17, 18)},
+                   {"LONGNAME.TXT", 7, Date(1997, 11, 12), Time(20, 21)}});
+
+    struct Case {
+        std::string field;
+        std::string name;
+    };
+    const Case cases[] = {
+        {std::string("A.B\0XYZW", 8), "A.B"},
+        {"A.BCDEFG", "A.BCDEFG"},
+        {".PROFILE", ".PROFILE"},
+        {"ABCDEFGHIJKLM", ""},  // no NUL in the field
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Catalog("NAME.PAK", Member(c.field, 3, 3) + EndMarker);
+        EXPECT_EQ(EntryLine(c.name, 3, Date(1991, 5, 6), Time(7, 8)), vn.catalog.Line(3));
+    }
+}
+
+TEST_F(PakReader, StopsWithoutListingAtNoHeader) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int listed;
+    };
+    const Case cases[] = {
+        {"end marker alone", EndMarker, 0},
+        {"shorter than a header", Member("A.TXT", 3, 3).substr(0, 28), 0},
+        {"not an archive", std::string(64, 'Z'), 0},
+        {"second marker wrong", Member("A.TXT", 3, 3) + Member("B.TXT", 3, 3, '\x1B') + EndMarker, 1},
+        {"second header cut short", Member("A.TXT", 3, 3) + Member("B.TXT", 3, 3).substr(0, 10), 1},
+        {"second method 0 before more bytes", Member("A.TXT", 3, 3) + Member("B.TXT", 3, 3, '\x1A', '\0'), 1},
+        {"no end marker", Member("A.TXT", 3, 3) + Member("B.TXT", 3, 3), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Catalog("DAMAGED.PAK", c.bytes);
+        std::vector<Entry> entries;
+        for (const char* name : {"A.TXT", "B.TXT"})
+            entries.push_back({name, 3, Date(1991, 5, 6), Time(7, 8)});
+        entries.resize(static_cast<size_t>(c.listed));
+        ExpectCatalog("DAMAGED.PAK", static_cast<int64_t>(c.bytes.size()), entries);
+    }
+}
+
+TEST_F(PakReader, StopsAfter500Members) {
+    Catalog("MANY520.PAK", Fixture("pak/many520.pak"));
+    EXPECT_EQ(500, vn.catalog.EntryCount);
+    int64_t total = 0;
+    for (int i = 1; i <= 500; ++i) total += i % 7 + 1;
+    EXPECT_EQ(
+        EntryLine("F0500.TXT", 500 % 7 + 1, Date(1991, 500 % 12 + 1, 500 % 28 + 1), Time(500 % 24, 500 % 60)),
+        vn.catalog.Line(502));
+    EXPECT_EQ(" ", vn.catalog.Line(503));
+    EXPECT_EQ(TotalLine(total, 500), vn.catalog.Line(504));
+}
+
+// Short reads change nothing; a disk error on the second header's read ends
+// the walk after the first member without a question to the user.
+TEST_F(PakReader, ShortReadsAndCriticalError) {
+    m.dos.SetShortReads(3);
+    Catalog("THREE10.PAK", Fixture("pak/three10.pak"));
+    ExpectCatalog("THREE10.PAK", 119, ThreeTen);
+
+    m.dos.SetShortReads(0);
+    m.dos.InjectCriticalError("3Fh", 2);
+    Catalog("THREE10.PAK", Fixture("pak/three10.pak"));
+    ExpectCatalog("THREE10.PAK", 119, {ThreeTen[0]});
+    EXPECT_EQ(0, m.dos.UserPrompts());
+    EXPECT_EQ(0, m.dos.OpenHandles());
+}
+
+TEST_F(PakReader, ArchiveThatCannotBeOpened) {
+    vn.ArchivePath = vn.ArchiveName = "GONE.PAK";
+    CatalogPak(vn);
+    EXPECT_EQ(0, vn.catalog.EntryCount);
+    EXPECT_NE(std::string::npos, m.RowText(25).find("Cannot open GONE.PAK"));
+}
+
+TEST(PakRun, SavesAllThreeMembersWithF3) {
+    EmulatedPc m;
+    m.AddFile("THREE10.PAK", Fixture("pak/three10.pak"));
+    m.keyboard.TypeLater({KeyF3});
+    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/THREE10.PAK"));
+    std::string expected = "\r\n " + HeaderLine("THREE10.PAK", 119) + "\r\n " + std::string(37, ' ') + "\r\n";
+    for (const Entry& e : ThreeTen) expected += " " + EntryLine(e.name, e.sizeBytes, e.date, e.time) + "\r\n";
+    expected += " " + std::string(37, ' ') + "\r\n Total: 30 bytes in 3 files.\r\n \r\n";
+    EXPECT_EQ(expected, m.ReadFile("ARCLIST.TXT"));
+}
+
+}  // namespace
+}  // namespace vantrel
