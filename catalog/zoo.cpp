@@ -1,8 +1,115 @@
-// Zoo catalog reader (not yet built).
-#include "catalog/vncat.h"
+// ZOO catalog reader: follows the chain of directory entries, each holding
+// the file offset of the next, from the entry the archive header names.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "catalog/reader_support.h"
 
 namespace vantrel {
 
-void CatalogZoo(Vncat& vn) { vn.catalog.EntryCount = 0; }
+namespace {
+
+// Archive header (42 bytes; older archives have 34):
+//
+//   0                      20        24            28
+//   +----------------------+---------+-------------+----- ...
+//   | "ZOO 2.10 Archive."  | tag     | first entry | ...
+//   +----------------------+---------+-------------+----- ...
+//
+// Directory entry, as far as it is read (51 bytes):
+//
+//   0     4    5      6      10     14    16    18   20        24      28   30   31   32     36    38
+//   +-----+----+------+------+------+-----+-----+----+---------+-------+----+----+----+------+-----+-------------+
+//   | tag |type|method| next | data | date| time| crc| original| stored| ver| del|strc| cmt  |cmtsz| name
+//   (13)   |
+//   +-----+----+------+------+------+-----+-----+----+---------+-------+----+----+----+------+-----+-------------+
+//
+// The tag is the bytes DCh A7h C4h FDh. The name field holds the short name
+// ended by a NUL byte. An entry whose next-pointer is 0 closes the chain.
+constexpr size_t ArchiveHeaderLength = 42;
+constexpr size_t ArchiveTagOffset = 20;
+constexpr size_t FirstEntryOffset = 24;
+constexpr size_t DefaultFirstEntry = 42;
+constexpr size_t EntryTagOffset = 0;
+constexpr size_t NextOffset = 6;
+constexpr size_t DateOffset = 14;
+constexpr size_t TimeOffset = 16;
+constexpr size_t OriginalSizeOffset = 20;
+constexpr size_t NameOffset = 38;
+constexpr size_t NameFieldLength = 13;
+constexpr size_t EntryReadLength = 51;
+constexpr std::array<uint8_t, 4> ZooTag = {0xDC, 0xA7, 0xC4, 0xFD};
+
+bool HasTag(std::span<const uint8_t> bytes, size_t offset) {
+    return bytes.size() >= offset + ZooTag.size() &&
+           std::equal(ZooTag.begin(), ZooTag.end(), bytes.begin() + offset);
+}
+
+// The bytes of the name field before its first NUL, in upper case; a field
+// without a NUL gives no name.
+std::string EntryName(std::span<const uint8_t> entry) {
+    const auto field = entry.subspan(NameOffset, NameFieldLength);
+    const auto end = std::find(field.begin(), field.end(), uint8_t{0});
+    if (end == field.end()) return std::string();
+    std::string name(field.begin(), end);
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return name;
+}
+
+}  // namespace
+
+void CatalogZoo(Vncat& vn) {
+    vn.catalog.CreateCatalogLines();
+    int lineCount = 0;
+    int handle = NoHandle;
+    if (!OpenArchive(vn, handle)) return;
+
+    const int64_t length = vn.files.FileLength(handle);
+    vn.catalog.AddLine(HeaderLine(vn.ArchiveName, length), lineCount);
+    vn.catalog.AddLine("", lineCount);
+
+    std::array<uint8_t, ArchiveHeaderLength> archiveHeader{};
+    const size_t headerBytes = vn.files.FileRead(handle, archiveHeader);
+    int64_t position = DefaultFirstEntry;
+    if (headerBytes >= FirstEntryOffset + 4 && HasTag(archiveHeader, ArchiveTagOffset)) {
+        position = Le32(archiveHeader, FirstEntryOffset);
+    }
+
+    int64_t total = 0;
+    int listed = 0;
+    // Offsets of the entries read so far: a next-pointer back to one of them
+    // ends the chain, so no entry is listed twice.
+    std::vector<int64_t> visited;
+    std::array<uint8_t, EntryReadLength> entry{};
+    while (listed < MaxListedMembers) {
+        vn.files.FileSeek(handle, position);
+        if (vn.files.FileTell(handle) != position) break;
+        entry.fill(0);
+        if (vn.files.FileRead(handle, entry) < entry.size()) break;
+        if (!HasTag(entry, EntryTagOffset)) break;
+        visited.push_back(position);
+
+        const int64_t next = Le32(entry, NextOffset);
+        if (next == 0 || next > length) break;
+
+        const int64_t originalSize = static_cast<int32_t>(Le32(entry, OriginalSizeOffset));
+        total += originalSize;
+        vn.catalog.AddLine(
+            EntryLine(EntryName(entry), originalSize, Le16(entry, DateOffset), Le16(entry, TimeOffset)),
+            lineCount);
+        ++listed;
+        if (std::find(visited.begin(), visited.end(), next) != visited.end()) break;
+        position = next;
+    }
+
+    // One above the entries listed: the pass that met the end counts too.
+    vn.catalog.EntryCount = static_cast<int16_t>(listed + 1);
+    vn.catalog.AddLine(" ", lineCount);
+    vn.catalog.AddLine(TotalLine(total, listed), lineCount);
+    vn.files.FileClose(handle);
+}
 
 }  // namespace vantrel

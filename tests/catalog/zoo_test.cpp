@@ -1,0 +1,257 @@
+// ZOO reader on the emulated PC. The archives in fixtures/zoo come from
+// tests/fixtures/gen_pak_zoo.py (checked with lsar -l, listings in
+// fixtures/listings/zoo); the smallest damaged chains are built here.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "catalog/vncat.h"
+#include "platform/emulated/emulated_pc.h"
+
+namespace vantrel {
+namespace {
+
+std::string Fixture(const std::string& relativePath) {
+    std::ifstream file(std::string(FIXTURES_DIR) + "/" + relativePath, std::ios::binary);
+    EXPECT_TRUE(file.good()) << relativePath;
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+uint16_t Date(int year, int month, int day) {
+    return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
+}
+uint16_t Time(int hours, int minutes, int seconds) {
+    return static_cast<uint16_t>(hours << 11 | minutes << 5 | seconds / 2);
+}
+
+std::string Bytes16(uint32_t value) {
+    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)};
+}
+std::string Bytes32(uint32_t value) { return Bytes16(value & 0xFFFF) + Bytes16(value >> 16); }
+
+const std::string Tag("\xDC\xA7\xC4\xFD", 4);
+
+// The 42-byte archive header, naming the first entry.
+std::string ArchiveHeader(uint32_t firstEntry) {
+    std::string header = std::string("ZOO 2.10 Archive.\x1A", 18) + std::string(2, '\0') + Tag +
+                         Bytes32(firstEntry) + Bytes32(0u - firstEntry) + std::string("\x02\x00\x01", 3) +
+                         std::string(7, '\0');
+    EXPECT_EQ(42u, header.size());
+    return header;
+}
+
+// The first 51 bytes of a directory entry; nameField is padded with NULs
+// to its 13 bytes.
+std::string Entry(uint32_t next, const std::string& nameField, uint32_t size, const std::string& tag = Tag) {
+    std::string name = nameField;
+    name.resize(13, '\0');
+    std::string entry = tag + std::string("\x02\x00", 2) + Bytes32(next) + Bytes32(0) +
+                        Bytes16(Date(1994, 4, 4)) + Bytes16(Time(4, 4, 4)) + Bytes16(0) + Bytes32(size) +
+                        Bytes32(size) + std::string("\x01\x00\x00\x00", 4) + Bytes32(0) + Bytes16(0) + name;
+    EXPECT_EQ(51u, entry.size());
+    return entry;
+}
+
+struct Listing {
+    std::vector<std::string> lines;  // CatalogLines up to the last one not empty
+    int entryCount = 0;
+};
+
+class ZooReader : public ::testing::Test {
+protected:
+    EmulatedPc m;
+
+    Listing Catalog(const std::string& bytes, const std::string& name = "A.ZOO") {
+        m.AddFile(name, bytes);
+        return CatalogOf(name);
+    }
+
+    Listing CatalogOf(const std::string& name) {
+        Vncat vn(m.pc());
+        vn.MonitorType = vn.screen.GetMonitorType();
+        vn.ArchivePath = name;
+        vn.ArchiveName = name;
+        CatalogZoo(vn);
+        Listing listing;
+        listing.entryCount = vn.catalog.EntryCount;
+        int last = 0;
+        for (int i = 1; i <= MaxCatalogLines; ++i) {
+            if (!vn.catalog.Line(i).empty()) last = i;
+        }
+        for (int i = 1; i <= last; ++i) listing.lines.push_back(vn.catalog.Line(i));
+        return listing;
+    }
+};
+
+std::vector<std::string> Expected(const std::string& archive, int64_t length,
+                                  const std::vector<std::string>& entries, int64_t total) {
+    std::vector<std::string> lines = {HeaderLine(archive, length), ""};
+    lines.insert(lines.end(), entries.begin(), entries.end());
+    lines.push_back(" ");
+    lines.push_back(TotalLine(total, static_cast<int64_t>(entries.size())));
+    return lines;
+}
+
+const std::vector<std::string> Three = {
+    EntryLine("README.TXT", 120, Date(1990, 1, 15), Time(9, 30, 0)),
+    EntryLine("PROG.EXE", 200, Date(1995, 6, 30), Time(12, 0, 2)),
+    EntryLine("DATA.DAT", 7, Date(2003, 12, 31), Time(23, 59, 58)),
+};
+
+TEST_F(ZooReader, FollowsTheChainOfGeneratedArchives) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> entries;
+        int64_t total;
+    };
+    const Case cases[] = {
+        {"three.zoo", Three, 327},
+        {"type1.zoo", {Three[0], Three[1]}, 320},  // entries without their variable part
+        {"empty.zoo", {}, 0},
+        {"deleted.zoo", Three, 327},  // the middle entry is marked deleted
+        // The short names, in upper case; the long ones are not looked at.
+        {"longname.zoo",
+         {EntryLine("AVERYLON.TEX", 30, Date(2001, 2, 3), Time(4, 5, 6)),
+          EntryLine("UTIL.C", 40, Date(2002, 3, 4), Time(5, 6, 8))},
+         70},
+        // A comment after the archive header: the first entry is where the
+        // header says, not at byte 42.
+        {"comment.zoo", {Three[0], Three[1]}, 320},
+        // No tag in the archive header: the first entry is taken at byte 42.
+        {"notag.zoo", {Three[0], Three[1]}, 320},
+        // The last next-pointer is the file length: listed once.
+        {"nextlen.zoo", {Three[0], Three[1]}, 320},
+        // The last next-pointer lies past the end: that entry is not listed.
+        {"nextpast.zoo", {Three[0], Three[1]}, 320},
+        // The last entry points back at the first: the chain ends there.
+        {"loop.zoo", Three, 327},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes = Fixture(std::string("zoo/") + c.file);
+        const Listing listing = Catalog(bytes);
+        EXPECT_EQ(Expected("A.ZOO", static_cast<int64_t>(bytes.size()), c.entries, c.total), listing.lines);
+        EXPECT_EQ(static_cast<int>(c.entries.size()) + 1, listing.entryCount);
+    }
+}
+
+TEST_F(ZooReader, NoEntryIsListedTwiceNorAnythingThatIsNoEntry) {
+    const uint32_t first = 42;
+    const uint32_t second = first + 51;
+    const uint32_t third = second + 51;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"an entry pointing at itself", ArchiveHeader(first) + Entry(first, "SELF.TXT", 1), {"SELF.TXT"}},
+        {"two entries pointing at each other",
+         ArchiveHeader(first) + Entry(second, "PING.TXT", 1) + Entry(first, "PONG.TXT", 1),
+         {"PING.TXT", "PONG.TXT"}},
+        {"a pointer back into the archive header",
+         ArchiveHeader(first) + Entry(second, "ONE.TXT", 1) + Entry(8, "TWO.TXT", 1) + std::string(60, '\0'),
+         {"ONE.TXT", "TWO.TXT"}},
+        {"an entry without the tag",
+         ArchiveHeader(first) + Entry(second, "ONE.TXT", 1) + Entry(third, "JUNK.TXT", 1, "JUNK") +
+             Entry(0, "", 0),
+         {"ONE.TXT"}},
+        {"an entry cut short",
+         ArchiveHeader(first) + Entry(second, "ONE.TXT", 1) + Entry(0, "", 0).substr(0, 40),
+         {"ONE.TXT"}},
+        {"a header pointing past the end", ArchiveHeader(5000) + Entry(0, "", 0), {}},
+        {"a file shorter than the archive header", "ZOO 2.10", {}},
+        {"a name field without a NUL",
+         ArchiveHeader(first) + Entry(second, "THIRTEENCHARS", 1) + Entry(0, "", 0),
+         {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Listing listing = Catalog(c.bytes);
+        ASSERT_EQ(c.names.size() + 4, listing.lines.size());
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(EntryLine(c.names[i], 1, Date(1994, 4, 4), Time(4, 4, 4)), listing.lines[i + 2]);
+        }
+        EXPECT_EQ(TotalLine(static_cast<int64_t>(c.names.size()), static_cast<int64_t>(c.names.size())),
+                  listing.lines.back());
+        EXPECT_EQ(static_cast<int>(c.names.size()) + 1, listing.entryCount);
+    }
+}
+
+TEST_F(ZooReader, Stops500EntriesIn) {
+    const Listing listing = Catalog(Fixture("zoo/many520.zoo"));
+    ASSERT_EQ(504u, listing.lines.size());
+    EXPECT_EQ(501, listing.entryCount);
+    EXPECT_EQ(EntryLine("F0001.TXT", 2, Date(1996, 2, 2), Time(1, 1, 2)), listing.lines[2]);
+    EXPECT_EQ(EntryLine("F0500.TXT", 4, Date(1996, 9, 25), Time(20, 20, 40)), listing.lines[501]);
+    EXPECT_EQ(TotalLine(1997, 500), listing.lines[503]);
+}
+
+TEST_F(ZooReader, ShortReadsGiveTheSameCatalog) {
+    for (const char* file : {"three.zoo", "comment.zoo", "loop.zoo", "many520.zoo"}) {
+        SCOPED_TRACE(file);
+        m.dos.SetShortReads(0);
+        const Listing whole = Catalog(Fixture(std::string("zoo/") + file));
+        m.dos.SetShortReads(5);
+        const Listing piecemeal = CatalogOf("A.ZOO");
+        EXPECT_EQ(whole.lines, piecemeal.lines);
+        EXPECT_EQ(whole.entryCount, piecemeal.entryCount);
+    }
+}
+
+TEST_F(ZooReader, CriticalErrorMidWalkEndsTheWalk) {
+    // Reads: the archive header, then one per entry. Seeks: three for
+    // FileLength, then a seek and a position query per entry.
+    for (const char* function : {"3Fh", "42h"}) {
+        SCOPED_TRACE(function);
+        m.AddFile("A.ZOO", Fixture("zoo/three.zoo"));
+        m.dos.InjectCriticalError(function, function == std::string("3Fh") ? 3 : 6);
+        const Listing listing = CatalogOf("A.ZOO");
+        EXPECT_EQ(Expected("A.ZOO", 638, {Three[0]}, 120), listing.lines);
+        EXPECT_EQ(2, listing.entryCount);
+        EXPECT_EQ(0, m.dos.OpenHandles());
+        EXPECT_EQ(0, m.dos.UserPrompts());
+    }
+}
+
+TEST_F(ZooReader, ReadsAWriteProtectedArchiveAndSaysWhenOneCannotBeOpened) {
+    m.AddFile("RO.ZOO", Fixture("zoo/three.zoo"));
+    m.SetReadOnly("RO.ZOO", true);
+    EXPECT_EQ(7u, CatalogOf("RO.ZOO").lines.size());
+
+    const Listing missing = CatalogOf("MISSING.ZOO");
+    EXPECT_TRUE(missing.lines.empty());
+    EXPECT_EQ(0, missing.entryCount);
+    EXPECT_NE(std::string::npos, m.RowText(25).find("Cannot open MISSING.ZOO"));
+    EXPECT_EQ(1, m.dos.Bells());
+    EXPECT_EQ(0, m.dos.OpenHandles());
+}
+
+TEST(ZooProgram, SavesTheCatalogOfAGeneratedArchiveWithF3) {
+    EmulatedPc m;
+    m.AddFile("THREE.ZOO", Fixture("zoo/three.zoo"));
+    m.keyboard.TypeLater({KeyF3});
+    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/three.zoo"));
+    const std::string blank(37, ' ');
+    // EntryCount + 4 lines are shown: the last of them is the empty line
+    // after the total, shown as blanks; the one after it is never shown.
+    const std::vector<std::string> lines = {
+        HeaderLine("THREE.ZOO", 638),
+        blank,
+        Three[0],
+        Three[1],
+        Three[2],
+        blank,
+        TotalLine(327, 3),
+        blank,
+        "",
+    };
+    std::string expected = "\r\n";
+    for (const std::string& line : lines) expected += " " + line + "\r\n";
+    EXPECT_EQ(expected, m.ReadFile("ARCLIST.TXT"));
+    EXPECT_EQ(0, m.dos.OpenHandles());
+}
+
+}  // namespace
+}  // namespace vantrel
