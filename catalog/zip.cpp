@@ -1,8 +1,325 @@
-// Zip catalog reader (not yet built).
-#include "catalog/vncat.h"
+// ZIP catalog reader: finds the end-of-central-directory record by a search
+// backwards from the end of the file and lists the central directory.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "catalog/reader_support.h"
 
 namespace vantrel {
 
-void CatalogZip(Vncat& vn) { vn.catalog.EntryCount = 0; }
+namespace {
+
+// End-of-central-directory record, then the archive comment:
+//
+//   0      4      6      8      10     12          16          20     22
+//   +------+------+------+------+------+-----------+-----------+------+---------
+//   |PK 5 6| disk |cdDisk|onDisk|total | cd size   | cd offset |cmtLen| comment
+//   +------+------+------+------+------+-----------+-----------+------+---------
+constexpr size_t EndRecordSize = 22;
+constexpr size_t EndMemberCountOffset = 10;
+constexpr size_t EndDirectoryOffsetOffset = 16;
+constexpr uint16_t SaturatedCount = 0xFFFF;
+constexpr uint32_t Saturated32 = 0xFFFFFFFF;
+
+// ZIP64 end-of-central-directory locator, just in front of the end record:
+//
+//   0      4          8                    16         20
+//   +------+----------+--------------------+----------+
+//   |PK 6 7| disk     | ZIP64 end offset   | disks    |
+//   +------+----------+--------------------+----------+
+constexpr size_t Zip64LocatorSize = 20;
+constexpr size_t LocatorRecordOffset = 8;
+
+// ZIP64 end-of-central-directory record (fixed part):
+//
+//   0      4          12   14   16     20     24        32        40        48        56
+//   +------+----------+----+----+------+------+---------+---------+---------+---------+
+//   |PK 6 6| rec size |made|need| disk |cdDisk| onDisk  | total   | cd size | cd offset|
+//   +------+----------+----+----+------+------+---------+---------+---------+---------+
+constexpr size_t Zip64RecordSize = 56;
+constexpr size_t Zip64MemberCountOffset = 32;
+constexpr size_t Zip64DirectoryOffsetOffset = 48;
+
+// Central directory header, then name, extra field and file comment:
+//
+//   0      4    6    8    10   12   14   16    20    24     28   30   32   34   36   38      42      46
+//   +------+----+----+----+----+----+----+-----+-----+------+----+----+----+----+----+-------+-------+-----
+//   |PK 1 2|made|need|flag|meth|time|date| crc |csize|usize |nLen|xLen|cLen|disk|iatt| eattr | local | name
+//   +------+----+----+----+----+----+----+-----+-----+------+----+----+----+----+----+-------+-------+-----
+constexpr size_t HeaderFixedSize = 46;
+constexpr size_t HeaderTimeOffset = 12;
+constexpr size_t HeaderDateOffset = 14;
+constexpr size_t HeaderSizeOffset = 24;
+constexpr size_t HeaderNameLengthOffset = 28;
+constexpr size_t HeaderExtraLengthOffset = 30;
+constexpr size_t HeaderCommentLengthOffset = 32;
+constexpr size_t ShownNameLength = 12;
+
+// Extra field blocks: 2-byte ID, 2-byte data length, data. The ZIP64 block
+// starts with the uncompressed size when the header's field is saturated.
+constexpr uint16_t Zip64ExtraId = 0x0001;
+
+constexpr uint8_t EndSignature[] = {0x50, 0x4B, 0x05, 0x06};
+constexpr uint8_t HeaderSignature[] = {0x50, 0x4B, 0x01, 0x02};
+constexpr uint8_t LocatorSignature[] = {0x50, 0x4B, 0x06, 0x07};
+constexpr uint8_t Zip64Signature[] = {0x50, 0x4B, 0x06, 0x06};
+
+// Search windows at the end of the file; after the last one a single pass
+// covers the longest comment an end record can carry.
+constexpr int FirstWindow = 550;
+constexpr int WindowStep = 150;
+constexpr int LastWindow = 3400;
+constexpr int64_t CommentReach = 65535 + static_cast<int64_t>(EndRecordSize);
+
+constexpr size_t DirectoryBlockBytes = 64 * 1024;
+
+bool HasSignature(std::span<const uint8_t> bytes, size_t offset, const uint8_t (&signature)[4]) {
+    return offset + 4 <= bytes.size() && std::memcmp(bytes.data() + offset, signature, 4) == 0;
+}
+
+int64_t Clamped(uint64_t value) {
+    return static_cast<int64_t>(std::min<uint64_t>(value, std::numeric_limits<int64_t>::max()));
+}
+
+struct EndRecord {
+    uint64_t memberCount = 0;
+    uint64_t directoryOffset = 0;
+};
+
+// The archive's last bytes, read once, with reads elsewhere in the file for
+// the few places a candidate end record points to.
+class ZipTail {
+public:
+    ZipTail(FileRoutines& files, int handle, int64_t length)
+        : files_(files), handle_(handle), length_(length) {
+        base_ = std::max<int64_t>(0, length - CommentReach);
+        bytes_.resize(static_cast<size_t>(length - base_));
+        files_.FileSeek(handle_, base_);
+        bytes_.resize(files_.FileRead(handle_, bytes_));
+    }
+
+    int64_t Length() const { return length_; }
+
+    // The lowest plausible end record at an offset in [from, to).
+    std::optional<EndRecord> FirstEndRecord(int64_t from, int64_t to) {
+        size_t at = static_cast<size_t>(std::max(from, base_) - base_);
+        const size_t end =
+            static_cast<size_t>(std::clamp(to - base_, int64_t{0}, static_cast<int64_t>(bytes_.size())));
+        while (at < end) {
+            const void* found = std::memchr(bytes_.data() + at, EndSignature[0], end - at);
+            if (found == nullptr) break;
+            at = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes_.data());
+            if (auto record = EndRecordAt(base_ + static_cast<int64_t>(at))) return record;
+            ++at;
+        }
+        return std::nullopt;
+    }
+
+private:
+    // The plausible end record at this offset, if any: it leaves room for
+    // its 22 bytes and announces no members or points at a directory header.
+    std::optional<EndRecord> EndRecordAt(int64_t offset) {
+        if (offset < base_ || offset + static_cast<int64_t>(EndRecordSize) > length_) return std::nullopt;
+        const std::span<const uint8_t> record = Tail(offset, EndRecordSize);
+        if (record.size() != EndRecordSize || !HasSignature(record, 0, EndSignature)) return std::nullopt;
+        EndRecord end{Le16(record, EndMemberCountOffset), Le32(record, EndDirectoryOffsetOffset)};
+        if (end.memberCount == SaturatedCount || end.directoryOffset == Saturated32) Zip64Fields(offset, end);
+        if (end.memberCount == 0) return end;
+        uint8_t signature[4] = {};
+        if (ReadAt(Clamped(end.directoryOffset), signature) != 4 ||
+            !HasSignature(signature, 0, HeaderSignature)) {
+            return std::nullopt;
+        }
+        return end;
+    }
+
+    // Bytes of the tail from a file offset; shorter where the tail ends.
+    std::span<const uint8_t> Tail(int64_t offset, size_t count) const {
+        const auto start = static_cast<size_t>(offset - base_);
+        if (start >= bytes_.size()) return {};
+        return std::span<const uint8_t>(bytes_).subspan(start, std::min(count, bytes_.size() - start));
+    }
+
+    size_t ReadAt(int64_t offset, std::span<uint8_t> out) {
+        if (offset < 0 || offset >= length_) return 0;
+        if (offset >= base_) {
+            const std::span<const uint8_t> in = Tail(offset, out.size());
+            std::copy(in.begin(), in.end(), out.begin());
+            return in.size();
+        }
+        files_.FileSeek(handle_, offset);
+        return files_.FileRead(handle_, out);
+    }
+
+    // Takes the real count and directory offset from the ZIP64 end record
+    // when its locator stands just in front of the end record.
+    void Zip64Fields(int64_t endOffset, EndRecord& end) {
+        uint8_t locator[Zip64LocatorSize] = {};
+        if (endOffset < static_cast<int64_t>(Zip64LocatorSize)) return;
+        if (ReadAt(endOffset - static_cast<int64_t>(Zip64LocatorSize), locator) != Zip64LocatorSize) return;
+        if (!HasSignature(locator, 0, LocatorSignature)) return;
+        uint8_t record[Zip64RecordSize] = {};
+        if (ReadAt(Clamped(Le64(locator, LocatorRecordOffset)), record) != Zip64RecordSize) return;
+        if (!HasSignature(record, 0, Zip64Signature)) return;
+        end.memberCount = Le64(record, Zip64MemberCountOffset);
+        end.directoryOffset = Le64(record, Zip64DirectoryOffsetOffset);
+    }
+
+    FileRoutines& files_;
+    int handle_;
+    int64_t length_;
+    int64_t base_ = 0;
+    std::vector<uint8_t> bytes_;
+};
+
+void ProgressMessage(Vncat& vn, int64_t window) {
+    const std::string number = NumberText(window);
+    vn.screen.PrintAt("Please wait... Searching for ZIP signature at Offset" + number, 12,
+                      static_cast<int>((28 - number.size()) / 2), vn.ScreenColor);
+}
+
+// The windows grow by 150 bytes from 550 to 3400, each examined from its low
+// end upwards; only the part below the previous window can hold a new find.
+std::optional<EndRecord> FindEndRecord(Vncat& vn, ZipTail& tail) {
+    const int64_t length = tail.Length();
+    int64_t examinedFrom = length;
+    for (int window = FirstWindow;; window += WindowStep) {
+        if (window != FirstWindow) ProgressMessage(vn, window);
+        const int64_t first = length - window < 1 ? 0 : length - window + 1;
+        if (auto end = tail.FirstEndRecord(first, examinedFrom)) return end;
+        examinedFrom = first;
+        if (window >= length || window + WindowStep > LastWindow) break;
+    }
+    if (examinedFrom == 0) return std::nullopt;
+    ProgressMessage(vn, CommentReach);
+    return tail.FirstEndRecord(std::max<int64_t>(0, length - CommentReach), examinedFrom);
+}
+
+// The central directory, read in large blocks.
+class DirectoryReader {
+public:
+    DirectoryReader(FileRoutines& files, int handle) : files_(files), handle_(handle) {}
+
+    // count bytes from position, or an empty span when they cannot all be read.
+    std::span<const uint8_t> Bytes(int64_t position, size_t count) {
+        if (position < start_ ||
+            position + static_cast<int64_t>(count) > start_ + static_cast<int64_t>(size_)) {
+            Fill(position, count);
+        }
+        if (position + static_cast<int64_t>(count) > start_ + static_cast<int64_t>(size_)) return {};
+        return std::span<const uint8_t>(block_).subspan(static_cast<size_t>(position - start_), count);
+    }
+
+private:
+    void Fill(int64_t position, size_t count) {
+        block_.resize(std::max(count, DirectoryBlockBytes));
+        start_ = position;
+        files_.FileSeek(handle_, position);
+        size_ = files_.FileRead(handle_, block_);
+    }
+
+    FileRoutines& files_;
+    int handle_;
+    std::vector<uint8_t> block_;
+    int64_t start_ = 0;
+    size_t size_ = 0;
+};
+
+uint64_t Zip64Size(std::span<const uint8_t> extra, uint64_t size) {
+    for (size_t at = 0; at + 4 <= extra.size();) {
+        const uint16_t id = Le16(extra, at);
+        const uint16_t dataLength = Le16(extra, at + 2);
+        if (id == Zip64ExtraId && dataLength >= 8 && at + 4 + 8 <= extra.size()) return Le64(extra, at + 4);
+        at += 4 + size_t{dataLength};
+    }
+    return size;
+}
+
+void FailureScreen(Vncat& vn, int handle) {
+    const std::string& path = vn.ArchivePath;
+    const auto pathLength = static_cast<int>(path.size());
+    auto onRow = [&](const std::string& text, int row, int column, int colour) {
+        column = std::max(column, 1);
+        vn.screen.PrintAt(text.substr(0, static_cast<size_t>(81 - column)), row, column, colour);
+    };
+    vn.screen.PrintAt(std::string(78, ' '), 12, 2, vn.ScreenColor);
+    vn.screen.PrintAt("Run PKZIPFIX.EXE by PKWARE Inc.", 12, 25, ColorAdvice);
+    onRow("the syntax is PKZIPFIX " + path, 13, (57 - pathLength) / 2, vn.ScreenColor);
+    onRow("ZIP signature not found in " + path, 25, (53 - pathLength) / 2, ColorStatus);
+    vn.pc.dos.DirectConsoleOutput(7);
+    vn.catalog.EntryCount = 0;
+    vn.failureNotice = path + ": ZIP signature not found (no end of central directory record)";
+    vn.screen.WaitKey();
+    vn.screen.FillBox(4, 2, 23, 78, vn.ScreenColor);
+    vn.files.FileClose(handle);
+}
+
+}  // namespace
+
+void CatalogZip(Vncat& vn) {
+    CatalogModel& catalog = vn.catalog;
+    catalog.CreateCatalogLines();
+    int lineCount = 0;
+    int handle = NoHandle;
+    if (!OpenArchive(vn, handle)) return;
+
+    const int64_t length = vn.files.FileLength(handle);
+    catalog.AddLine(HeaderLine(vn.ArchiveName, length), lineCount);
+    catalog.AddLine("", lineCount);
+
+    ZipTail tail(vn.files, handle, std::max<int64_t>(length, 0));
+    const std::optional<EndRecord> end = FindEndRecord(vn, tail);
+    if (!end) {
+        FailureScreen(vn, handle);
+        return;
+    }
+
+    // Members past the listed ones still count towards the total.
+    DirectoryReader directory(vn.files, handle);
+    int64_t position = Clamped(end->directoryOffset);
+    uint64_t total = 0;
+    uint64_t reads = 0;
+    bool complete = true;
+    while (reads < end->memberCount) {
+        ++reads;
+        std::span<const uint8_t> header = directory.Bytes(position, HeaderFixedSize);
+        if (header.empty() || !HasSignature(header, 0, HeaderSignature)) {
+            complete = false;
+            break;
+        }
+        const uint16_t nameLength = Le16(header, HeaderNameLengthOffset);
+        const uint16_t extraLength = Le16(header, HeaderExtraLengthOffset);
+        const uint16_t commentLength = Le16(header, HeaderCommentLengthOffset);
+        header = directory.Bytes(position, HeaderFixedSize + nameLength + extraLength);
+        if (header.empty()) {
+            complete = false;
+            break;
+        }
+        uint64_t size = Le32(header, HeaderSizeOffset);
+        if (size == Saturated32) size = Zip64Size(header.subspan(HeaderFixedSize + nameLength), size);
+        if (reads <= static_cast<uint64_t>(MaxListedMembers)) {
+            const std::span<const uint8_t> name =
+                header.subspan(HeaderFixedSize, std::min<size_t>(nameLength, ShownNameLength));
+            catalog.AddLine(EntryLine(std::string(name.begin(), name.end()), Clamped(size),
+                                      Le16(header, HeaderDateOffset), Le16(header, HeaderTimeOffset)),
+                            lineCount);
+        }
+        total = size > std::numeric_limits<uint64_t>::max() - total ? std::numeric_limits<uint64_t>::max()
+                                                                    : total + size;
+        position += static_cast<int64_t>(HeaderFixedSize) + nameLength + extraLength + commentLength;
+    }
+    // Left at the count of headers read, plus one after a complete walk,
+    // never past one more than the listed members.
+    const uint64_t entryCount = complete ? reads + 1 : reads;
+    catalog.EntryCount = static_cast<int16_t>(std::min<uint64_t>(entryCount, MaxListedMembers + 1));
+
+    catalog.AddLine(" ", lineCount);
+    catalog.AddLine(TotalLine(Clamped(total), Clamped(end->memberCount)), lineCount);
+    vn.screen.PrintAt(std::string(78, ' '), 12, 2, vn.ScreenColor);
+    vn.files.FileClose(handle);
+}
 
 }  // namespace vantrel
