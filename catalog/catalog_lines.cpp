@@ -2,6 +2,8 @@
 // texts of archive members.
 #include "catalog/catalog_lines.h"
 
+#include <algorithm>
+
 namespace vantrel {
 
 namespace {
@@ -20,35 +22,68 @@ std::string TrimmedNumberText(int64_t value) {
     return value < 0 ? text : text.substr(1);
 }
 
-std::string DosDate(uint16_t date) {
+namespace {
+
+// Appends the decimal digits of value.
+char* PutDigits(char* out, uint64_t value) {
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (count > 0) *out++ = digits[--count];
+    return out;
+}
+
+char* PutTwoDigits(char* out, int value, char padding) {
+    if (value < 10) *out++ = padding;
+    return PutDigits(out, static_cast<uint64_t>(value));
+}
+
+// The date and time texts are built in place: a catalog of thousands of
+// members makes one of each per member.
+char* PutDosDate(char* out, uint16_t date) {
     const int day = date & 0x1F;
     const int month = (date >> 5) & 0x0F;
     const int year = (date >> 9) & 0x7F;
-    std::string dayText = TrimmedNumberText(day);
-    if (dayText.size() == 1) dayText = "0" + dayText;
-    std::string monthText;
     if (month >= 1 && month <= 12) {
-        monthText = (month < 10 ? "0" : "") + std::to_string(month) + "-";
+        out = PutTwoDigits(out, month, '0');
+        *out++ = '-';
     }
-    return monthText + dayText + "-" + TrimmedNumberText(80 + year);
+    out = PutTwoDigits(out, day, '0');
+    *out++ = '-';
+    return PutDigits(out, static_cast<uint64_t>(80 + year));
 }
 
-std::string DosTime(uint16_t time) {
+char* PutDosTime(char* out, uint16_t time) {
     int hours = (time >> 11) & 0x1F;
     const int minutes = (time >> 5) & 0x3F;
     // Noon and the hours after it are afternoon; midnight shows as 12 a.m.
-    std::string suffix = "a";
+    char suffix = 'a';
     if (hours >= 12) {
-        suffix = "p";
+        suffix = 'p';
         if (hours > 12) hours -= 12;
     } else if (hours == 0) {
         hours = 12;
     }
-    std::string hourText = TrimmedNumberText(hours);
-    if (hourText.size() == 1) hourText = " " + hourText;
-    std::string minuteText = TrimmedNumberText(minutes);
-    if (minuteText.size() == 1) minuteText = "0" + minuteText;
-    return hourText + ":" + minuteText + suffix;
+    out = PutTwoDigits(out, hours, ' ');
+    *out++ = ':';
+    out = PutTwoDigits(out, minutes, '0');
+    *out++ = suffix;
+    return out;
+}
+
+}  // namespace
+
+std::string DosDate(uint16_t date) {
+    char text[16];
+    return std::string(text, PutDosDate(text, date));
+}
+
+std::string DosTime(uint16_t time) {
+    char text[16];
+    return std::string(text, PutDosTime(text, time));
 }
 
 std::string HeaderLine(const std::string& archiveName, int64_t sizeBytes) {
@@ -59,14 +94,34 @@ std::string HeaderLine(const std::string& archiveName, int64_t sizeBytes) {
 }
 
 std::string EntryLine(const std::string& name, int64_t sizeBytes, uint16_t date, uint16_t time) {
-    std::string line = name;
+    std::string line;
+    line.reserve(std::max(name.size(), NameFieldWidth) + 32);
+    line = name;
     if (line.size() < NameFieldWidth) line.append(NameFieldWidth - line.size(), ' ');
-    std::string sizeText = NumberText(sizeBytes);
-    // A number too wide for the field gives up its leading blank first and
-    // widens the line after that; no digit is ever dropped.
-    if (sizeText.size() > SizeFieldWidth && sizeText[0] == ' ') sizeText.erase(0, 1);
-    if (sizeText.size() < SizeFieldWidth) sizeText.insert(0, SizeFieldWidth - sizeText.size(), ' ');
-    return line + sizeText + " " + DosDate(date) + " " + DosTime(time);
+    char number[24];
+    char* end = number;
+    if (sizeBytes < 0) {
+        *end++ = '-';
+        end = PutDigits(end, uint64_t{0} - static_cast<uint64_t>(sizeBytes));
+    } else {
+        end = PutDigits(end, static_cast<uint64_t>(sizeBytes));
+    }
+    // The number text is a blank and the digits. Too wide for the field, it
+    // gives up its leading blank first and widens the line after that; no
+    // digit is ever dropped.
+    const size_t digits = static_cast<size_t>(end - number);
+    const size_t withBlank = sizeBytes < 0 ? digits : digits + 1;
+    const size_t width = std::max(SizeFieldWidth, withBlank > SizeFieldWidth ? digits : withBlank);
+    line.append(width - digits, ' ');
+    line.append(number, digits);
+    char tail[40];
+    char* out = tail;
+    *out++ = ' ';
+    out = PutDosDate(out, date);
+    *out++ = ' ';
+    out = PutDosTime(out, time);
+    line.append(tail, out);
+    return line;
 }
 
 std::string TotalLine(int64_t totalBytes, int64_t memberCount) {
@@ -75,9 +130,9 @@ std::string TotalLine(int64_t totalBytes, int64_t memberCount) {
 
 void CatalogModel::CreateCatalogLines() { lines_.assign(MaxCatalogLines + 1, std::string()); }
 
-void CatalogModel::AddLine(const std::string& text, int& lineCount) {
+void CatalogModel::AddLine(std::string text, int& lineCount) {
     ++lineCount;
-    if (lineCount >= 1 && lineCount <= MaxCatalogLines && Created()) lines_[lineCount] = text;
+    if (lineCount >= 1 && lineCount <= MaxCatalogLines && Created()) lines_[lineCount] = std::move(text);
 }
 
 const std::string& CatalogModel::Line(int i) const {

@@ -27,7 +27,7 @@ public:
     // Starts a new catalog: all 700 lines empty.
     void CreateCatalogLines();
     // Stores text as the next line; lines past 700 are dropped.
-    void AddLine(const std::string& text, int& lineCount);
+    void AddLine(std::string text, int& lineCount);
     // Line i (1-based); lines outside 1 to 700 read as empty.
     const std::string& Line(int i) const;
     std::string& MutableLine(int i);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace vantrel {
 
@@ -29,7 +31,10 @@ public:
     // Called after every store into the text video range (A0000h-BFFFFh).
     using VideoWriteObserver = std::function<void(uint32_t linearAddress)>;
 
-    RealModeMemory() : bytes_(Size, 0) {}
+    // calloc hands out zeroed pages that are only touched when used.
+    RealModeMemory() : bytes_(static_cast<uint8_t*>(std::calloc(Size, 1))) {
+        if (!bytes_) throw std::bad_alloc();
+    }
 
     static uint32_t Linear(uint16_t segment, uint16_t offset) {
         return ((uint32_t{segment} << 4) + offset) & (Size - 1);
@@ -57,12 +62,15 @@ public:
         WriteWord(segment, static_cast<uint16_t>(offset + 2), value.segment);
     }
 
-    const uint8_t* Linear(uint32_t address) const { return bytes_.data() + (address & (Size - 1)); }
+    const uint8_t* Linear(uint32_t address) const { return bytes_.get() + (address & (Size - 1)); }
 
     void SetVideoWriteObserver(VideoWriteObserver observer) { observer_ = std::move(observer); }
 
 private:
-    std::vector<uint8_t> bytes_;
+    struct FreeBytes {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<uint8_t[], FreeBytes> bytes_;
     VideoWriteObserver observer_;
 };
 

@@ -1,8 +1,14 @@
-// System information program (not yet built).
+// Start of the system information program.
 #include "sysinfo/vnsys.h"
+
+#include "sysinfo/report.h"
 
 namespace vantrel {
 
-int RunVnsys(Pc&) { return 0; }
+int RunVnsys(Pc& pc) {
+    Vnsys vn(pc);
+    ShowSystemInfo(vn, vn.xmsInfo);
+    return 0;
+}
 
 }  // namespace vantrel

@@ -46,6 +46,10 @@ EmulatedPc::EmulatedPc(Adapter adapter)
     }, nullptr);
     ports.Attach(0x70, nullptr, [this](uint8_t v) { cmos.Out(0x70, v); });
     ports.Attach(0x71, [this] { return cmos.In(0x71); }, [this](uint8_t v) { cmos.Out(0x71, v); });
+    for (const uint16_t port : {SequencerIndexPort, SequencerDataPort}) {
+        ports.Attach(port, [this, port] { return graphics.In(port); },
+                     [this, port](uint8_t v) { graphics.Out(port, v); });
+    }
     memory.SetVideoWriteObserver([this](uint32_t address) {
         if (!logVideoWrites) return;
         char text[40];

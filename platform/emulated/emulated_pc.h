@@ -225,8 +225,8 @@ public:
     EmulatedKeyboard keyboard{log};
     std::unique_ptr<EmulatedDos> dosOwned;
     EmulatedDos& dos;
-    EmulatedDrivers drivers;
-    EmulatedCmos cmos;
+    EmulatedDrivers drivers{memory, log};
+    EmulatedCmos cmos{log};
     EmulatedGraphics graphics{memory, log};
     std::ostringstream errorOutput;
     // Log every store into video memory with the interrupt flag as it was.

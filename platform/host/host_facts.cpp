@@ -1,8 +1,179 @@
-// Host facts (not yet built): an equipment word with no devices.
+// Host facts read from /sys, /proc and /dev, and the BIOS equipment word and
+// CMOS memory a PC of that equipment would have.
 #include "platform/host/host_facts.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 namespace vantrel {
 
-uint16_t HostEquipmentWord(const std::filesystem::path&) { return 0; }
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FirstLine(const fs::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+uint64_t Number(const std::string& text) {
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') break;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value;
+}
+
+// Names in a directory that start with prefix, sorted.
+std::vector<std::string> NamesStartingWith(const fs::path& directory, const std::string& prefix) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(directory, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+uint64_t MemInfoKilobytes(const fs::path& root, const std::string& key) {
+    std::ifstream in(root / "proc/meminfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.starts_with(key + ":")) continue;
+        const size_t digits = line.find_first_of("0123456789", key.size() + 1);
+        return digits == std::string::npos ? 0 : Number(line.substr(digits));
+    }
+    return 0;
+}
+
+void PutWord(std::array<uint8_t, 128>& bytes, size_t index, uint16_t value) {
+    bytes[index] = static_cast<uint8_t>(value & 0xFF);
+    bytes[index + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+std::vector<uint64_t> HostFloppySectors(const fs::path& root) {
+    std::vector<uint64_t> sectors;
+    for (const std::string& name : NamesStartingWith(root / "sys/block", "fd")) {
+        sectors.push_back(Number(FirstLine(root / "sys/block" / name / "size")));
+    }
+    return sectors;
+}
+
+int HostFixedDisks(const fs::path& root) {
+    int disks = 0;
+    for (const std::string& name : NamesStartingWith(root / "sys/block", "")) {
+        const fs::path disk = root / "sys/block" / name;
+        std::error_code ec;
+        if (!fs::exists(disk / "device", ec)) continue;  // loop, ram, zram, dm and md devices
+        if (FirstLine(disk / "removable") != "0") continue;
+        ++disks;
+    }
+    return disks;
+}
+
+bool HostHasFpu(const fs::path& root) {
+    std::ifstream in(root / "proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.starts_with("flags")) continue;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::istringstream words(line.substr(colon + 1));
+        std::string word;
+        while (words >> word) {
+            if (word == "fpu") return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+uint64_t HostMemTotalKilobytes(const fs::path& root) { return MemInfoKilobytes(root, "MemTotal"); }
+
+uint64_t HostMemAvailableKilobytes(const fs::path& root) { return MemInfoKilobytes(root, "MemAvailable"); }
+
+int HostSerialPorts(const fs::path& root) {
+    int ports = 0;
+    for (const std::string& name : NamesStartingWith(root / "sys/class/tty", "ttyS")) {
+        const std::string type = FirstLine(root / "sys/class/tty" / name / "type");
+        if (!type.empty() && Number(type) != 0) ++ports;
+    }
+    return ports;
+}
+
+int HostParallelPorts(const fs::path& root) {
+    return static_cast<int>(NamesStartingWith(root / "dev", "parport").size());
+}
+
+uint8_t FloppyTypeFromSectors(uint64_t sectors) {
+    switch (sectors) {
+        case 720: return 1;   // 5-1/4 inch 360 K
+        case 2400: return 2;  // 5-1/4 inch 1.20 MB
+        case 1440: return 3;  // 3-1/2 inch 720 K
+        case 2880: return 4;  // 3-1/2 inch 1.44 MB
+        case 5760: return 5;  // 3-1/2 inch 2.88 MB
+        default: return 4;
+    }
+}
+
+uint16_t HostEquipmentWord(const fs::path& root) {
+    const int floppies = std::min<int>(static_cast<int>(HostFloppySectors(root).size()), 4);
+    const int serial = std::min(HostSerialPorts(root), 7);
+    const int parallel = std::min(HostParallelPorts(root), 3);
+    uint16_t word = 0;
+    if (floppies > 0) word |= static_cast<uint16_t>(0x0001 | (floppies - 1) << 6);
+    if (HostHasFpu(root)) word |= 0x0002;
+    word |= static_cast<uint16_t>(serial << 9);
+    word |= static_cast<uint16_t>(parallel << 14);
+    return word;
+}
+
+std::array<uint8_t, 128> HostCmosBytes(const fs::path& root) {
+    std::array<uint8_t, 128> bytes{};
+    bytes[0x0A] = 0x26;  // status A: 32.768 kHz time base
+    bytes[0x0B] = 0x02;  // status B: 24-hour clock
+    bytes[0x0D] = 0x80;  // status D: battery good
+
+    const std::vector<uint64_t> floppies = HostFloppySectors(root);
+    const uint8_t floppyA = floppies.size() > 0 ? FloppyTypeFromSectors(floppies[0]) : 0;
+    const uint8_t floppyB = floppies.size() > 1 ? FloppyTypeFromSectors(floppies[1]) : 0;
+    bytes[0x10] = static_cast<uint8_t>(floppyA << 4 | floppyB);
+
+    // Fixed disks as user-defined drives: type 15 in 12h, 47 in 19h/1Ah.
+    const int disks = std::min(HostFixedDisks(root), 2);
+    if (disks >= 1) {
+        bytes[0x12] |= 0xF0;
+        bytes[0x19] = 47;
+    }
+    if (disks >= 2) {
+        bytes[0x12] |= 0x0F;
+        bytes[0x1A] = 47;
+    }
+
+    // Equipment byte: floppy drives present and their count, coprocessor.
+    const int floppyCount = static_cast<int>(std::min<size_t>(floppies.size(), 4));
+    if (floppyCount > 0) bytes[0x14] |= static_cast<uint8_t>(0x01 | (floppyCount - 1) << 6);
+    if (HostHasFpu(root)) bytes[0x14] |= 0x02;
+
+    PutWord(bytes, 0x15, 640);
+    const uint64_t totalK = HostMemTotalKilobytes(root);
+    const uint64_t extendedK = std::min<uint64_t>(totalK > 1024 ? totalK - 1024 : 0, 0xFFFF);
+    PutWord(bytes, 0x17, static_cast<uint16_t>(extendedK));
+    PutWord(bytes, 0x30, static_cast<uint16_t>(extendedK));
+
+    uint16_t checksum = 0;
+    for (size_t i = 0x10; i <= 0x2D; ++i) checksum = static_cast<uint16_t>(checksum + bytes[i]);
+    bytes[0x2E] = static_cast<uint8_t>(checksum >> 8);
+    bytes[0x2F] = static_cast<uint8_t>(checksum & 0xFF);
+    return bytes;
+}
 
 }  // namespace vantrel

@@ -1,13 +1,38 @@
-// Facts about the host machine, each read by one small function from /sys
-// and /proc (the root can be a fake tree in tests).
+// Facts about the host machine, each read by one small function from /sys,
+// /proc and /dev under a root that tests can point at a fake tree. A fact
+// that cannot be read counts as absent (0, false or empty).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace vantrel {
 
-// BIOS equipment word built from the host's floppy, serial and parallel devices.
+// Floppy drives, /sys/block/fd*, in name order: the size of each in
+// 512-byte sectors (0 when unknown).
+std::vector<uint64_t> HostFloppySectors(const std::filesystem::path& root = "/");
+// Fixed disks: /sys/block entries backed by a device and not removable.
+int HostFixedDisks(const std::filesystem::path& root = "/");
+// The "fpu" flag of the first processor in /proc/cpuinfo.
+bool HostHasFpu(const std::filesystem::path& root = "/");
+// MemTotal and MemAvailable of /proc/meminfo, in kilobytes.
+uint64_t HostMemTotalKilobytes(const std::filesystem::path& root = "/");
+uint64_t HostMemAvailableKilobytes(const std::filesystem::path& root = "/");
+// Serial ports: /sys/class/tty/ttyS* whose type is not 0.
+int HostSerialPorts(const std::filesystem::path& root = "/");
+// Parallel ports: /dev/parport*.
+int HostParallelPorts(const std::filesystem::path& root = "/");
+
+// CMOS drive type (1 to 5) of a floppy drive of that many sectors; 4 (3-1/2
+// inch 1.44 MB) when the size says nothing.
+uint8_t FloppyTypeFromSectors(uint64_t sectors);
+
+// BIOS equipment word built from the host's floppy, serial and parallel
+// devices and its coprocessor, each capped at its field's width.
 uint16_t HostEquipmentWord(const std::filesystem::path& root = "/");
+// The 128 bytes of CMOS memory built from the host facts.
+std::array<uint8_t, 128> HostCmosBytes(const std::filesystem::path& root = "/");
 
 }  // namespace vantrel

@@ -54,7 +54,7 @@ std::string TailFromArguments(int argc, char** argv) {
 }
 }  // namespace
 
-HostPc::HostPc(int argc, char** argv)
+HostPc::HostPc(int argc, char** argv, MachineFacts facts)
     : commandTail_(TailFromArguments(argc, argv)),
       terminal_(memory_),
       kind_(terminal_.Colour() ? HostDisplayKind::VgaColor : HostDisplayKind::VgaMono),
@@ -62,13 +62,16 @@ HostPc::HostPc(int argc, char** argv)
       videoBios_(terminal_, kind_),
       keyboard_(terminal_),
       dos_(memory_, "/", std::filesystem::current_path(), commandTail_),
-      pc_{memory_, ports_, cpu_, videoBios_, terminal_, keyboard_, dos_, drivers_, graphics_, std::cerr} {
+      // The display presents the text screen, or the picture in graphics mode.
+      pc_{memory_, ports_, cpu_, videoBios_, graphics_, keyboard_, dos_, drivers_, graphics_, std::cerr} {
     memory_.WriteByte(BiosDataSegment, CrtPortOffset, kind_ == HostDisplayKind::VgaMono ? 0xB4 : 0xD4);
     memory_.WriteWord(BiosDataSegment, VideoPageLengthOffset, 4096);
     // The text screen starts blank, as the programs would find a cleared one.
     const uint16_t segment = kind_ == HostDisplayKind::VgaMono ? MonoTextSegment : ColorTextSegment;
     for (uint16_t i = 0; i < 2000; ++i) memory_.WriteWord(segment, static_cast<uint16_t>(2 * i), 0x0720);
-    memory_.WriteWord(BiosDataSegment, EquipmentWordOffset, HostEquipmentWord());
+    if (facts == MachineFacts::Equipment) {
+        memory_.WriteWord(BiosDataSegment, EquipmentWordOffset, HostEquipmentWord());
+    }
     dos_.SetBellOutput([this] { terminal_.Bell(); });
 }
 

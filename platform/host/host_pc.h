@@ -49,7 +49,10 @@ private:
 
 class HostPc {
 public:
-    HostPc(int argc, char** argv);
+    // Which facts of the machine a program asks for beyond the screen, the
+    // keyboard and the files; gathering them costs start-up time.
+    enum class MachineFacts { None, Equipment };
+    HostPc(int argc, char** argv, MachineFacts facts = MachineFacts::None);
     ~HostPc();
     HostPc(const HostPc&) = delete;
     HostPc& operator=(const HostPc&) = delete;

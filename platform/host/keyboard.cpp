@@ -1,11 +1,139 @@
-// Placeholder keyboard: every wait ends with Esc.
+// The host keyboard. At a terminal, input is read in raw mode (no echo, no
+// line editing, Ctrl+C still a signal) and whatever is typed ahead can be
+// seen without waiting; a lone ESC becomes Esc after a short pause. A key
+// script is read a byte at a time, with no pauses: an ESC that no known
+// sequence follows is Esc, and so is every read after the end.
 #include "platform/host/keyboard.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host/signals.h"
 
 namespace vantrel {
 
-HostKeyboard::HostKeyboard(HostTerminal& terminal) : terminal_(terminal) {}
-HostKeyboard::~HostKeyboard() = default;
-std::optional<uint16_t> HostKeyboard::PeekKey() { return std::nullopt; }
-uint16_t HostKeyboard::ReadKey() { return KeyEsc; }
+namespace {
+
+struct NamedKey {
+    const char* capability;
+    uint16_t key;
+};
+
+constexpr NamedKey TerminfoKeys[] = {
+    {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},   {"kf4", 0x3E00},  {"kf5", 0x3F00},
+    {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},   {"kf9", 0x4300},  {"kf10", 0x4400},
+    {"kf11", 0x8500},  {"kf12", 0x8600},  {"khome", 0x4700}, {"kcuu1", 0x4800}, {"kpp", 0x4900},
+    {"kcub1", 0x4B00}, {"kcuf1", 0x4D00}, {"kend", 0x4F00},  {"kcud1", 0x5000}, {"knp", 0x5100},
+    {"kich1", 0x5200}, {"kdch1", 0x5300}, {"kcbt", 0x0F00},  {"kent", 0x1C0D},
+};
+
+}  // namespace
+
+HostKeyboard::HostKeyboard(HostTerminal& terminal)
+    : terminal_(terminal),
+      source_(::isatty(STDIN_FILENO) != 0 ? Source::Terminal : Source::Script),
+      parser_(source_ == Source::Terminal ? UnknownSequence::Dropped : UnknownSequence::EscapeThen) {
+    AddKeyStrings();
+    if (source_ == Source::Terminal) EnterRawMode();
+}
+
+HostKeyboard::~HostKeyboard() { RestoreInputModes(); }
+
+void HostKeyboard::AddKeyStrings() {
+    for (const NamedKey& named : TerminfoKeys) {
+        const std::string text = terminal_.Capability(named.capability);
+        if (!text.empty()) parser_.AddKeyString(text, named.key);
+    }
+}
+
+void HostKeyboard::EnterRawMode() {
+    termios modes{};
+    if (::tcgetattr(STDIN_FILENO, &modes) != 0) return;
+    KeepInputModes(STDIN_FILENO, modes);
+    // No echo, no line editing, no translation of CR; Ctrl+C stays the
+    // interrupt, while the quit and suspend characters become plain keys.
+    modes.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK));
+    modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
+    modes.c_lflag |= ISIG;
+    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+}
+
+bool HostKeyboard::WaitForInput(int timeoutMs) {
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {ResizeNoticeFd(), POLLIN, 0}};
+    const nfds_t count = watched[1].fd >= 0 ? 2 : 1;
+    for (;;) {
+        const int ready = ::poll(watched, count, timeoutMs);
+        if (ready < 0 && errno == EINTR) {
+            terminal_.Present();
+            continue;
+        }
+        if (ready < 0) {
+            ended_ = true;
+            return true;
+        }
+        if (ready == 0) return false;
+        if (count == 2 && (watched[1].revents & POLLIN) != 0) {
+            // The window changed size: redraw, and go on waiting.
+            terminal_.Present();
+            watched[1].revents = 0;
+            if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        }
+        return true;
+    }
+}
+
+void HostKeyboard::ReadInput() {
+    uint8_t bytes[64];
+    const size_t wanted = source_ == Source::Script ? 1 : sizeof bytes;
+    ssize_t got = -1;
+    do {
+        got = ::read(STDIN_FILENO, bytes, wanted);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        ended_ = true;
+        parser_.Finish();
+        return;
+    }
+    for (ssize_t i = 0; i < got; ++i) parser_.Add(bytes[i]);
+}
+
+std::optional<uint16_t> HostKeyboard::PeekKey() {
+    if (source_ == Source::Script || ended_) return std::nullopt;
+    while (!parser_.HasKey() && !ended_) {
+        if (!WaitForInput(0)) {
+            // A sequence begun is finished first, so that an Esc typed
+            // ahead is seen as typed ahead.
+            if (!parser_.Holding()) break;
+            if (!WaitForInput(KeyParser::EscapeWaitMs)) {
+                parser_.Timeout(KeyParser::EscapeWaitMs);
+                continue;
+            }
+        }
+        if (!ended_) ReadInput();
+    }
+    if (parser_.HasKey()) return parser_.FrontKey();
+    return std::nullopt;
+}
+
+uint16_t HostKeyboard::ReadKey() {
+    for (;;) {
+        if (parser_.HasKey()) return parser_.TakeKey();
+        if (ended_) return KeyEsc;
+        terminal_.Present();
+        const int timeoutMs = source_ == Source::Terminal && parser_.Holding() ? KeyParser::EscapeWaitMs : -1;
+        if (!WaitForInput(timeoutMs)) {
+            parser_.Timeout(KeyParser::EscapeWaitMs);
+            continue;
+        }
+        if (!ended_) ReadInput();
+    }
+}
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/host/key_parser.h"
 #include "platform/host/terminal.h"
 #include "platform/keyboard.h"
 
@@ -12,16 +13,33 @@ namespace vantrel {
 
 class HostKeyboard final : public Keyboard {
 public:
+    // Standard input in raw mode when it is a terminal; otherwise it is a
+    // key script, read one keystroke at a time.
     explicit HostKeyboard(HostTerminal& terminal);
     ~HostKeyboard() override;
     HostKeyboard(const HostKeyboard&) = delete;
     HostKeyboard& operator=(const HostKeyboard&) = delete;
 
+    // Keys already typed at the terminal; a key script has none waiting.
     std::optional<uint16_t> PeekKey() override;
+    // The next key; once input has ended, Esc every time.
     uint16_t ReadKey() override;
 
 private:
+    enum class Source { Terminal, Script };
+
+    void EnterRawMode();
+    void AddKeyStrings();
+    // Waits up to timeoutMs (-1: no limit) for input or a window size
+    // change; false when nothing came in time.
+    bool WaitForInput(int timeoutMs);
+    // Reads what is there (terminal) or one byte (script) into the parser.
+    void ReadInput();
+
     HostTerminal& terminal_;
+    Source source_;
+    KeyParser parser_;
+    bool ended_ = false;
 };
 
 }  // namespace vantrel

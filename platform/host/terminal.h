@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include "platform/memory.h"
 #include "platform/video_bios.h"
@@ -17,27 +20,101 @@ public:
     HostTerminal(const HostTerminal&) = delete;
     HostTerminal& operator=(const HostTerminal&) = delete;
 
+    // Shows on the terminal what text video memory holds; only cells that
+    // changed since the last time are sent.
     void Present() override;
+    // The program saved the whole screen: drawing moves to the alternate
+    // screen. Restoring it leaves the alternate screen, which shows the
+    // user's own screen again; nothing is drawn after that until the next
+    // save.
     void WholeScreenSaved() override;
     void WholeScreenRestored() override;
 
     // Standard output is a terminal that we draw on.
     bool Drawing() const { return drawing_; }
-    // The terminal shows at least 8 colours and NO_COLOR is not set.
+    // The terminal shows at least 8 colours and NO_COLOR is not set;
+    // otherwise cells are drawn as a monochrome display shows them.
     bool Colour() const { return colour_; }
-    void SetBlinkEnabled(bool blink) { blink_ = blink; }
+    // Attribute bit 7 blinks (true) or selects a bright background.
+    void SetBlinkEnabled(bool blink);
     void SetCursorVisible(bool visible);
     void Bell();
-    // Puts the terminal back in its normal modes (main screen, cursor).
+    // Puts the terminal back in its normal modes: main screen, cursor shown,
+    // colours reset, input modes restored. Later calls do nothing.
     void Restore();
 
+    // For pictures drawn by other means: bytes sent straight to the
+    // terminal, its size in cells, and whether text memory is shown (while
+    // not, Present draws no text; when it is again, the whole text screen
+    // is drawn anew).
+    void WriteRaw(std::string_view bytes);
+    int Columns() const { return columns_; }
+    int Rows() const { return rows_; }
+    void SetTextModeActive(bool active);
+    // Called, outside the signal handler, once a window size change has
+    // been noticed (in Present).
+    void SetResizeHandler(std::function<void()> handler) { resizeHandler_ = std::move(handler); }
+
+    // A string capability of the terminal's description, empty when it has
+    // none (or there is no description).
+    std::string Capability(const char* name) const;
+
 private:
+    enum class ScreenState {
+        Untouched,  // nothing drawn yet; the user's screen as it was
+        Normal,     // drawing on the normal screen, with no save
+        Alternate,  // drawing on the alternate screen
+        Released,   // the user's screen given back; nothing drawn
+    };
+    static constexpr int TextColumns = 80;
+    static constexpr int TextRows = 25;
+    static constexpr uint32_t UnknownCell = 0xFFFFFFFF;
+
+    void ReadCapabilities();
+    void ReadSize();
+    void NoticeResize();
+    void Draw(std::string& out);
+    void DrawTooSmallNotice(std::string& out);
+    void MoveTo(std::string& out, int row, int column);
+    const std::string& SgrFor(uint8_t attribute);
+    std::string MakeSgr(uint8_t attribute) const;
+    bool Invisible(uint8_t attribute) const;
+    bool RowHoldsText(const uint8_t* cells) const;
+    void ForgetScreen();
+    void UpdateRestoreText();
+    std::string RestoreText() const;
+    void Send(std::string_view bytes);
+
     RealModeMemory& memory_;
     bool drawing_ = false;
     bool colour_ = false;
     bool blink_ = true;
-    bool alternate_ = false;
-    bool cursorVisible_ = true;
+    bool cursorHidden_ = false;
+    bool textModeActive_ = true;
+    bool tooSmallShown_ = false;
+    bool touched_ = false;  // something was sent
+    bool restoreTextSet_ = false;
+    bool restored_ = false;
+    ScreenState screen_ = ScreenState::Untouched;
+    int columns_ = TextColumns;
+    int rows_ = TextRows;
+    int lastTextRow_ = -1;
+
+    // Capabilities, as the description gives them.
+    struct Capabilities {
+        std::string clear, cup, smcup, rmcup, civis, cnorm, sgr0, bold, blink, rev, smul, setaf, setab, bel;
+        int colors = 0;
+        bool autoMargins = false, newlineGlitch = false;
+    } caps_;
+
+    std::array<uint32_t, TextColumns * TextRows> shadow_{};
+    std::array<std::string, 256> sgr_;
+    std::array<bool, 256> sgrMade_{};
+    std::string pen_;
+    bool penKnown_ = false;
+    int cursorRow_ = -1;
+    int cursorColumn_ = -1;
+    std::function<void()> resizeHandler_;
 };
 
 }  // namespace vantrel

@@ -1,0 +1,154 @@
+// What one key in the picture viewer costs: the picture decoded again into
+// the planes and composed into RGB, and, on the host, turned into terminal
+// text by libchafa's symbol renderer and written out.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "catalog/pcx.h"
+#include "platform/emulated/emulated_pc.h"
+#include "platform/host/graphics.h"
+#include "platform/host/picture.h"
+
+namespace vantrel {
+namespace {
+
+// Ports that only reach the sequencer, without the emulated PC's log.
+class SequencerPorts final : public Ports {
+public:
+    explicit SequencerPorts(EmulatedGraphics& graphics) : graphics_(graphics) {}
+    uint8_t In(uint16_t port) override { return graphics_.In(port); }
+    void Out(uint16_t port, uint8_t value) override { graphics_.Out(port, value); }
+
+private:
+    EmulatedGraphics& graphics_;
+};
+
+// A 640x350 4-plane picture of pseudo-random pixels, encoded as a PCX
+// encoder does: runs of equal bytes, single bytes of C0h or more as runs of 1.
+std::string BusyPicture() {
+    std::string file(PcxRecordBytes, '\0');
+    file[0] = 0x0A, file[1] = 5, file[2] = 1, file[3] = 1;
+    file[12] = static_cast<char>(640 & 0xFF), file[13] = static_cast<char>(640 >> 8);
+    file[14] = static_cast<char>(350 & 0xFF), file[15] = static_cast<char>(350 >> 8);
+    file[65] = 4, file[66] = 80;
+    uint32_t seed = 12345;
+    for (int line = 0; line < 350 * 4; ++line) {
+        uint8_t bytes[80];
+        for (uint8_t& b : bytes) {
+            seed = seed * 1103515245 + 12345;
+            // Now and then a short stretch of one value, as pictures have.
+            b = (seed >> 28) < 3 && &b != bytes ? *(&b - 1) : static_cast<uint8_t>(seed >> 16);
+        }
+        for (int i = 0; i < 80;) {
+            int run = 1;
+            while (i + run < 80 && run < 63 && bytes[i + run] == bytes[i]) ++run;
+            if (run > 1 || bytes[i] >= 0xC0) file += static_cast<char>(0xC0 + run);
+            file += static_cast<char>(bytes[i]);
+            i += run;
+        }
+    }
+    return file;
+}
+
+std::string Fixture(const char* name) {
+    std::ifstream in(std::string(FIXTURES_DIR) + "/pcx/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One picture open on a PC whose files are host files and whose ports
+// keep no log: the viewer's state after its first decode.
+struct OpenPicture {
+    explicit OpenPicture(const std::string& bytes)
+        : dos(m.memory, m.Root(), m.Root(), ""),
+          ports(m.graphics),
+          pc{m.memory,   ports, m.cpu,     m.videoBios, m.display,
+             m.keyboard, dos,   m.drivers, m.graphics,  m.errorOutput},
+          vn(pc) {
+        m.AddFile("P.PCX", bytes);
+        std::string problem;
+        m.graphics.SetGraphicsMode(problem);
+        vn.files.FileOpenReadOnly("P.PCX", handle);
+        std::array<uint8_t, PcxRecordBytes> record{};
+        vn.files.FileRead(handle, record);
+        decoder.emplace(vn, handle, ReadPcxHeader(record));
+        decoder->DecodeFirst();
+    }
+    ~OpenPicture() { vn.files.FileClose(handle); }
+
+    // What one key does: the next colour for pixel value 0, the picture again.
+    void Key() {
+        colour = (colour + 1) % 64;
+        m.graphics.SetPaletteRegister(0, static_cast<uint8_t>(colour));
+        decoder->DecodeAgain();
+        m.log.clear();
+    }
+
+    EmulatedPc m;
+    HostDos dos;
+    SequencerPorts ports;
+    Pc pc;
+    Vncat vn;
+    int handle = NoHandle;
+    std::optional<PcxDecoder> decoder;
+    int colour = 0;
+};
+
+void DecodeAndCompose(benchmark::State& state, const std::string& bytes) {
+    OpenPicture picture(bytes);
+    std::vector<uint8_t> rgb;
+    for (auto _ : state) {
+        picture.Key();
+        ComposePicture(picture.m.graphics.Planes(), rgb);
+        benchmark::DoNotOptimize(rgb.data());
+    }
+    state.counters["file_bytes"] = static_cast<double>(bytes.size());
+}
+
+void KeyToSymbolPicture(benchmark::State& state, const std::string& bytes) {
+    ChafaLibrary chafa;
+    std::string problem;
+    if (!chafa.Load(problem)) {
+        state.SkipWithError(problem.c_str());
+        return;
+    }
+    char term[] = "TERM=xterm-256color";
+    char* environment[] = {term, nullptr};
+    chafa.DetectMode(environment);
+    OpenPicture picture(bytes);
+    const PictureCells cells =
+        FitPicture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0, 0);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    std::vector<uint8_t> rgb;
+    size_t written = 0;
+    for (auto _ : state) {
+        picture.Key();
+        const std::string text = PictureText(picture.m.graphics.Planes(), chafa, cells, PictureMode::Symbols,
+                                             SymbolColours::TrueColour, rgb);
+        written = text.size();
+        benchmark::DoNotOptimize(::write(devNull, text.data(), text.size()));
+    }
+    ::close(devNull);
+    state.counters["cells"] = cells.columns * cells.rows;
+    state.counters["text_bytes"] = static_cast<double>(written);
+}
+
+const std::string Busy = BusyPicture();
+const std::string Bands = Fixture("bands640x350.pcx");
+
+BENCHMARK_CAPTURE(DecodeAndCompose, busy_640x350, Busy)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeAndCompose, bands_640x350, Bands)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KeyToSymbolPicture, busy_640x350, Busy)
+    ->Args({80, 25})
+    ->Args({200, 60})
+    ->Args({320, 90})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(KeyToSymbolPicture, bands_640x350, Bands)->Args({200, 60})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vantrel
+
+BENCHMARK_MAIN();

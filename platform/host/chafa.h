@@ -1,0 +1,49 @@
+// libchafa, loaded only when a picture is shown: it turns an RGB picture
+// into sixel, kitty or iTerm2 image sequences, or into coloured symbol art.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vantrel {
+
+enum class PictureMode { Symbols, Sixels, Kitty, Iterm2 };
+enum class SymbolColours { Colours8, Colours16, Colours256, TrueColour };
+
+struct PictureCells {
+    int columns = 80;
+    int rows = 25;
+    // Pixel size of one cell, for the image protocols.
+    int cellWidth = 10;
+    int cellHeight = 20;
+};
+
+class ChafaLibrary final {
+public:
+    ChafaLibrary() = default;
+    ~ChafaLibrary();
+    ChafaLibrary(const ChafaLibrary&) = delete;
+    ChafaLibrary& operator=(const ChafaLibrary&) = delete;
+
+    // Loads libchafa.so.0 and what it is asked for; false, with the reason
+    // in problem, when that fails. Loading again is free.
+    bool Load(std::string& problem);
+    bool Loaded() const { return handle_ != nullptr; }
+
+    // What the terminal the environment describes can show: an image
+    // protocol chafa knows it for, else symbols.
+    PictureMode DetectMode(char** environment);
+
+    // The terminal text that draws an RGB picture (3 bytes a pixel) into the
+    // given cells, from the cursor position.
+    std::string Render(const uint8_t* rgb, int width, int height, const PictureCells& cells, PictureMode mode,
+                       SymbolColours colours);
+
+private:
+    struct Api;
+    void* handle_ = nullptr;
+    Api* api_ = nullptr;
+    void* termInfo_ = nullptr;
+};
+
+}  // namespace vantrel

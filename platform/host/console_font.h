@@ -1,0 +1,29 @@
+// The 8x14 font the host's BIOS draws graphics-mode text with: a Linux
+// console font (PSF, gzip-compressed or not), its glyphs picked for the
+// code page 437 characters through the font's Unicode table.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/graphics.h"
+
+namespace vantrel {
+
+// Where the console fonts of Debian's console-setup-linux live, best first.
+constexpr const char* ConsoleFontPaths[] = {
+    "/usr/share/consolefonts/Uni2-VGA14.psf.gz",
+    "/usr/share/consolefonts/Lat15-VGA14.psf.gz",
+};
+
+// The Unicode character code page 437 shows for a byte.
+char32_t Cp437ToUnicode(uint8_t character);
+
+// Reads an 8x14 PSF font; nullopt when the file is missing, unreadable or
+// holds another size. Characters the font lacks are blank.
+std::optional<Font8x14> LoadConsoleFont(const std::string& path);
+
+// The first of ConsoleFontPaths that loads.
+std::optional<Font8x14> LoadBiosFont();
+
+}  // namespace vantrel

@@ -1,0 +1,161 @@
+// The host's 16-colour graphics mode: planes in memory, drawn on the
+// terminal whenever the program presents (before each key wait) after a
+// change, and again when the terminal is resized.
+#include "platform/host/graphics.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/console_font.h"
+#include "platform/host/picture.h"
+#include "platform/host/terminfo_text.h"
+
+extern char** environ;
+
+namespace vantrel {
+
+namespace {
+
+constexpr int DefaultCellWidth = 10;
+constexpr int DefaultCellHeight = 20;
+
+bool EnvironmentHas(const char* name, const char* value = nullptr) {
+    const char* set = std::getenv(name);
+    if (set == nullptr || *set == '\0') return false;
+    return value == nullptr || std::strcmp(set, value) == 0;
+}
+
+SymbolColours TerminalColours() {
+    if (EnvironmentHas("COLORTERM", "truecolor") || EnvironmentHas("COLORTERM", "24bit")) {
+        return SymbolColours::TrueColour;
+    }
+    const int colours = TerminfoNumber("colors");
+    if (colours >= 256) return SymbolColours::Colours256;
+    if (colours >= 16) return SymbolColours::Colours16;
+    return SymbolColours::Colours8;
+}
+
+// Symbol rows end in a bare line feed; in raw mode the cursor must also be
+// sent back to the first column.
+std::string WithCarriageReturns(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 256);
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+PictureCells FitPicture(int terminalColumns, int terminalRows, int cellWidth, int cellHeight) {
+    PictureCells cells;
+    cells.cellWidth = cellWidth > 0 ? cellWidth : DefaultCellWidth;
+    cells.cellHeight = cellHeight > 0 ? cellHeight : DefaultCellHeight;
+    const int64_t widthPixels = int64_t{std::max(terminalColumns, 1)} * cells.cellWidth;
+    const int64_t heightPixels = int64_t{std::max(terminalRows, 1)} * cells.cellHeight;
+    if (widthPixels * 3 > heightPixels * 4) {
+        cells.rows = std::max(terminalRows, 1);
+        cells.columns = static_cast<int>((heightPixels * 4 / 3 + cells.cellWidth / 2) / cells.cellWidth);
+    } else {
+        cells.columns = std::max(terminalColumns, 1);
+        cells.rows = static_cast<int>((widthPixels * 3 / 4 + cells.cellHeight / 2) / cells.cellHeight);
+    }
+    cells.columns = std::clamp(cells.columns, 1, std::max(terminalColumns, 1));
+    cells.rows = std::clamp(cells.rows, 1, std::max(terminalRows, 1));
+    return cells;
+}
+
+std::string PictureText(const PlanarMemory& planes, ChafaLibrary& chafa, const PictureCells& cells,
+                        PictureMode mode, SymbolColours colours, std::vector<uint8_t>& rgb) {
+    ComposePicture(planes, rgb);
+    std::string text = chafa.Render(rgb.data(), GraphicsWidth, GraphicsHeight, cells, mode, colours);
+    if (mode == PictureMode::Symbols) text = WithCarriageReturns(text);
+    return TerminfoHome() + text + TerminfoString("sgr0");
+}
+
+bool HostGraphics::SetGraphicsMode(std::string& problem) {
+    if (terminal_.Drawing()) {
+        if (!chafa_.Load(problem)) return false;
+        mode_ = EnvironmentHas("TMUX") ? PictureMode::Symbols : chafa_.DetectMode(environ);
+        colours_ = TerminalColours();
+    }
+    if (!fontLoaded_) {
+        font_ = LoadBiosFont();
+        fontLoaded_ = true;
+    }
+    planes_.Reset();
+    graphicsMode_ = true;
+    changed_ = true;
+    clearFirst_ = true;
+    terminal_.SetTextModeActive(false);
+    terminal_.SetResizeHandler([this] {
+        if (!graphicsMode_) return;
+        clearFirst_ = true;
+        DrawPicture();
+    });
+    return true;
+}
+
+void HostGraphics::SetTextMode(uint8_t mode) {
+    const uint16_t segment = mode == 7 ? MonoTextSegment : ColorTextSegment;
+    for (uint16_t i = 0; i < 2000; ++i) memory_.WriteWord(segment, static_cast<uint16_t>(2 * i), 0x0720);
+    if (graphicsMode_ && terminal_.Drawing()) terminal_.WriteRaw(TerminfoString("clear"));
+    graphicsMode_ = false;
+    terminal_.SetResizeHandler(nullptr);
+    terminal_.SetTextModeActive(true);
+}
+
+void HostGraphics::SetPaletteRegister(uint8_t index, uint8_t colour) {
+    planes_.SetPalette(index, colour);
+    changed_ = true;
+}
+
+void HostGraphics::WriteText(std::string_view text, int row, int column, uint8_t colour) {
+    if (!graphicsMode_) return;
+    planes_.DrawText(text, row, column, colour, font_ ? &*font_ : nullptr);
+    changed_ = true;
+}
+
+void HostGraphics::StoreByte(uint16_t offset, uint8_t value) {
+    planes_.Store(offset, value);
+    changed_ = true;
+}
+
+void HostGraphics::FillBytes(uint16_t offset, uint16_t count, uint8_t value) {
+    planes_.Fill(offset, count, value);
+    changed_ = true;
+}
+
+void HostGraphics::Present() {
+    if (!graphicsMode_) {
+        terminal_.Present();
+        return;
+    }
+    if (changed_ || clearFirst_) DrawPicture();
+}
+
+void HostGraphics::DrawPicture() {
+    changed_ = false;
+    if (!terminal_.Drawing() || !chafa_.Loaded()) return;
+    winsize size{};
+    int cellWidth = 0, cellHeight = 0;
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        cellWidth = size.ws_xpixel / size.ws_col;
+        cellHeight = size.ws_ypixel / size.ws_row;
+    }
+    // An image that reaches the last row would scroll the screen.
+    const int rows = mode_ == PictureMode::Symbols ? terminal_.Rows() : terminal_.Rows() - 1;
+    const PictureCells cells = FitPicture(terminal_.Columns(), rows, cellWidth, cellHeight);
+    std::string text = clearFirst_ ? TerminfoString("clear") : std::string();
+    clearFirst_ = false;
+    text += PictureText(planes_, chafa_, cells, mode_, colours_, rgb_);
+    terminal_.WriteRaw(text);
+}
+
+}  // namespace vantrel

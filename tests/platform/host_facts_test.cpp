@@ -1,0 +1,162 @@
+// Host facts read from a fake /sys, /proc and /dev tree, and the equipment
+// word and CMOS bytes built from them.
+#include "platform/host/host_facts.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/host/cmos.h"
+#include "platform/host/drivers.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FakeRoot : public ::testing::Test {
+protected:
+    FakeRoot() {
+        std::string pattern = (fs::temp_directory_path() / "vantrel-facts-XXXXXX").string();
+        root = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+    }
+    ~FakeRoot() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    void Write(const std::string& relative, const std::string& text) {
+        const fs::path path = root / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
+    void Disk(const std::string& name, const std::string& removable, bool device = true) {
+        Write("sys/block/" + name + "/removable", removable + "\n");
+        if (device) Write("sys/block/" + name + "/device/vendor", "x\n");
+    }
+    void Floppy(const std::string& name, const std::string& sectors) {
+        Disk(name, "1");
+        Write("sys/block/" + name + "/size", sectors + "\n");
+    }
+    void Serial(const std::string& name, const std::string& type) {
+        Write("sys/class/tty/" + name + "/type", type + "\n");
+    }
+    void MemInfo(const std::string& total, const std::string& available) {
+        Write("proc/meminfo", "MemTotal:       " + total +
+                                  " kB\nMemFree:          1000 kB\nMemAvailable:   " + available +
+                                  " kB\nBuffers:            10 kB\n");
+    }
+    fs::path root;
+};
+
+TEST_F(FakeRoot, EmptyTreeHasNothing) {
+    EXPECT_TRUE(HostFloppySectors(root).empty());
+    EXPECT_EQ(0, HostFixedDisks(root));
+    EXPECT_FALSE(HostHasFpu(root));
+    EXPECT_EQ(0u, HostMemTotalKilobytes(root));
+    EXPECT_EQ(0u, HostMemAvailableKilobytes(root));
+    EXPECT_EQ(0, HostSerialPorts(root));
+    EXPECT_EQ(0, HostParallelPorts(root));
+    EXPECT_EQ(0, HostEquipmentWord(root));
+}
+
+TEST_F(FakeRoot, FloppiesInNameOrderWithTheirSizes) {
+    Floppy("fd1", "2400");
+    Floppy("fd0", "2880");
+    EXPECT_EQ((std::vector<uint64_t>{2880, 2400}), HostFloppySectors(root));
+    const std::pair<uint64_t, uint8_t> types[] = {{720, 1},  {2400, 2}, {1440, 3}, {2880, 4},
+                                                  {5760, 5}, {0, 4},    {3360, 4}};
+    for (const auto& [sectors, type] : types) EXPECT_EQ(type, FloppyTypeFromSectors(sectors)) << sectors;
+}
+
+TEST_F(FakeRoot, FixedDisksAreDeviceBackedAndNotRemovable) {
+    Disk("sda", "0");
+    Disk("nvme0n1", "0");
+    Disk("sr0", "1");
+    Disk("loop0", "0", false);
+    Disk("zram0", "0", false);
+    Floppy("fd0", "2880");
+    EXPECT_EQ(2, HostFixedDisks(root));
+}
+
+TEST_F(FakeRoot, FpuFlagOfTheFirstProcessor) {
+    Write("proc/cpuinfo", "processor\t: 0\nflags\t\t: de pse fpuish tsc\n\nprocessor\t: 1\nflags\t\t: fpu\n");
+    EXPECT_FALSE(HostHasFpu(root));
+    Write("proc/cpuinfo", "processor\t: 0\nflags\t\t: vme fpu de\n");
+    EXPECT_TRUE(HostHasFpu(root));
+}
+
+TEST_F(FakeRoot, MemTotalAndMemAvailable) {
+    MemInfo("16318412", "12000000");
+    EXPECT_EQ(16318412u, HostMemTotalKilobytes(root));
+    EXPECT_EQ(12000000u, HostMemAvailableKilobytes(root));
+    EXPECT_EQ(12000000ull * 1024, HostDrivers(root).FreeDataBytes());
+}
+
+TEST_F(FakeRoot, SerialPortsWithAUartTypeAndParallelPorts) {
+    Serial("ttyS0", "4");
+    Serial("ttyS1", "0");
+    Serial("ttyS2", "16");
+    Serial("tty1", "4");
+    Write("dev/parport0", "");
+    Write("dev/parport1", "");
+    Write("dev/ppp", "");
+    EXPECT_EQ(2, HostSerialPorts(root));
+    EXPECT_EQ(2, HostParallelPorts(root));
+}
+
+TEST_F(FakeRoot, EquipmentWordFieldsCappedAtTheirWidth) {
+    for (int i = 0; i < 5; ++i) Floppy("fd" + std::to_string(i), "2880");
+    for (int i = 0; i < 9; ++i) Serial("ttyS" + std::to_string(i), "4");
+    for (int i = 0; i < 4; ++i) Write("dev/parport" + std::to_string(i), "");
+    Write("proc/cpuinfo", "flags\t: fpu\n");
+    // 4 floppies (bits 6-7 = 3, bit 0), coprocessor, 7 serial, 3 parallel.
+    EXPECT_EQ(0xCEC3, HostEquipmentWord(root));
+}
+
+TEST_F(FakeRoot, EquipmentWordOfOneFloppyTwoSerialOneParallel) {
+    Floppy("fd0", "2880");
+    Serial("ttyS0", "4");
+    Serial("ttyS1", "4");
+    Write("dev/parport0", "");
+    EXPECT_EQ(0x4401, HostEquipmentWord(root));
+}
+
+TEST_F(FakeRoot, CmosBytesFromTheHostFacts) {
+    Floppy("fd0", "2880");
+    Floppy("fd1", "2400");
+    Disk("sda", "0");
+    Write("proc/cpuinfo", "flags\t: fpu\n");
+    MemInfo("16318412", "12000000");
+    const auto bytes = HostCmosBytes(root);
+    EXPECT_EQ(0x42, bytes[0x10]);
+    EXPECT_EQ(0xF0, bytes[0x12]);
+    EXPECT_EQ(47, bytes[0x19]);
+    EXPECT_EQ(0, bytes[0x1A]);
+    EXPECT_EQ(0x02, bytes[0x14] & 0x02);
+    EXPECT_EQ(0x80, bytes[0x15]);
+    EXPECT_EQ(0x02, bytes[0x16]);
+    EXPECT_EQ(0xFF, bytes[0x17]);  // extended memory capped at 65535 K
+    EXPECT_EQ(0xFF, bytes[0x18]);
+
+    MemInfo("16384", "1000");  // 16 MB: 15360 K above the first megabyte
+    Disk("sdb", "0");
+    Disk("sdc", "0");
+    const auto small = HostCmosBytes(root);
+    EXPECT_EQ(0x00, small[0x17]);
+    EXPECT_EQ(0x3C, small[0x18]);
+    EXPECT_EQ(0xFF, small[0x12]);  // two fixed disks at most
+    EXPECT_EQ(47, small[0x1A]);
+}
+
+TEST_F(FakeRoot, HostCmosAnswersThroughItsPorts) {
+    Floppy("fd0", "1440");
+    HostCmos cmos(root);
+    cmos.Out(0x70, 0x10);
+    EXPECT_EQ(0x30, cmos.In(0x71));
+    cmos.Out(0x70, 0x15);
+    EXPECT_EQ(0x80, cmos.In(0x71));
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,379 @@
+// The built programs in a real terminal: a tmux pane of 80x25 running a
+// clean shell. The usage message on the normal screen, the user's screen
+// given back untouched, the terminal's modes after Ctrl+C, SIGTERM and
+// SIGHUP at a key wait, and code page 437 glyphs as the only text that
+// reaches the pty.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The text without the empty lines at its end.
+std::string WithoutTrailingEmptyLines(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+bool TmuxInstalled() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+// A directory of its own for one test, with the programs linked in.
+class Workspace {
+public:
+    Workspace() {
+        std::string pattern = (fs::temp_directory_path() / "vantrel-term-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) directory_ = pattern;
+        fs::create_symlink(VNCAT_PATH, directory_ / "vncat");
+    }
+    ~Workspace() {
+        std::error_code ignored;
+        fs::remove_all(directory_, ignored);
+    }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    const fs::path& Path() const { return directory_; }
+    void AddFile(const std::string& name, const std::string& bytes) const {
+        std::ofstream(directory_ / name, std::ios::binary) << bytes;
+    }
+
+private:
+    fs::path directory_;
+};
+
+// One tmux server of our own (its own socket) with one 80x25 pane running
+// a shell with a clean environment.
+class TmuxPane {
+public:
+    explicit TmuxPane(const Workspace& workspace)
+        : socket_("vantrel-term-" + std::to_string(::getpid()) + "-" + std::to_string(++serial_)) {
+        const fs::path config = workspace.Path() / "tmux.conf";
+        std::ofstream(config) << "set -g status off\n";
+        const std::string shell = "env -i TERM=xterm-256color PATH=/usr/bin:/bin HOME=" +
+                                  workspace.Path().string() + " PS1='$ ' bash --norc --noprofile";
+        std::system(("tmux -L " + socket_ + " -f " + Quoted(config.string()) +
+                     " new-session -d -x 80 -y 25 -c " + Quoted(workspace.Path().string()) + " " +
+                     Quoted(shell) + " >/dev/null 2>&1")
+                        .c_str());
+        started_ = WaitUntil([&] { return Format("#{pane_width}x#{pane_height}") == "80x25" &&
+                                          Capture().starts_with("$"); });
+    }
+    ~TmuxPane() { Tmux("kill-server"); }
+    TmuxPane(const TmuxPane&) = delete;
+    TmuxPane& operator=(const TmuxPane&) = delete;
+
+    bool Started() const { return started_; }
+    // Types text literally, then presses Enter.
+    void Type(const std::string& text) {
+        Tmux("send-keys -l " + Quoted(text));
+        Tmux("send-keys Enter");
+    }
+    void Keys(const std::string& keys) { Tmux("send-keys " + keys); }
+    std::string Capture(bool escapes = false) {
+        return Output(Command(escapes ? "capture-pane -p -e" : "capture-pane -p"));
+    }
+    std::string Format(const std::string& format) {
+        std::string text = Output(Command("display-message -p " + Quoted(format)));
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    // Everything written to the pane's pty from now on goes to the file.
+    void RecordOutput(const fs::path& file) { Tmux("pipe-pane -o " + Quoted("cat >> " + Quoted(file.string()))); }
+    void StopRecording() { Tmux("pipe-pane"); }
+    void Resize(int columns, int rows) {
+        Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    }
+
+    // Polls until the condition holds or the deadline passes.
+    static bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return condition();
+    }
+    bool WaitForText(const std::string& text) {
+        return WaitUntil([&] { return Capture().find(text) != std::string::npos; });
+    }
+
+private:
+    std::string Command(const std::string& arguments) const { return "tmux -L " + socket_ + " " + arguments; }
+    void Tmux(const std::string& arguments) {
+        [[maybe_unused]] const int status = std::system((Command(arguments) + " >/dev/null 2>&1").c_str());
+    }
+
+    static inline int serial_ = 0;
+    std::string socket_;
+    bool started_ = false;
+};
+
+#define START_PANE(pane, workspace)                                  \
+    if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";  \
+    TmuxPane pane(workspace);                                        \
+    ASSERT_TRUE(pane.Started()) << pane.Capture()
+
+// A file that is long enough for the ZIP reader's search and holds no
+// signature: it ends on a screen that waits for a key.
+const std::string NotZip(5000, 'x');
+
+TEST(HostTerminalInTmux, UsageMessageOnTheNormalScreenWithThePromptBelow) {
+    Workspace workspace;
+    START_PANE(pane, workspace);
+    pane.Type("./vncat");
+    ASSERT_TRUE(pane.WaitForText("Usage")) << pane.Capture();
+    ASSERT_TRUE(TmuxPane::WaitUntil([&] { return Lines(pane.Capture()).at(10) == "$"; })) << pane.Capture();
+
+    const std::vector<std::string> lines = Lines(pane.Capture());
+    ASSERT_EQ(25u, lines.size());
+    for (int row = 0; row < 9; ++row) EXPECT_EQ("", lines[row]) << "row " << row + 1;
+    EXPECT_EQ(std::string(27, ' ') + " Usage: VNCAT /filename", lines[9]);
+    EXPECT_EQ("$", lines[10]);  // the prompt, on the line after the message
+    EXPECT_EQ("0 1 10", pane.Format("#{alternate_on} #{cursor_flag} #{cursor_y}"));
+
+    pane.Type("echo status=$?");
+    EXPECT_TRUE(pane.WaitForText("status=2")) << pane.Capture();
+}
+
+TEST(HostTerminalInTmux, NothingShownLeavesTheUsersScreenAsItWas) {
+    struct Case {
+        std::string argument;
+        std::string stderrLine;
+    };
+    const std::vector<Case> cases = {
+        {"/missing.zip", "vncat: MISSING.ZIP: no such file"},
+        {"/notes.txt", "vncat: NOTES.TXT: not an archive or picture"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        Workspace workspace;
+        workspace.AddFile("NOTES.TXT", "some notes\r\n");
+        START_PANE(pane, workspace);
+        pane.Type("printf 'the user\\047s own screen\\n  indented line\\n'");
+        ASSERT_TRUE(pane.WaitForText("indented line\n$")) << pane.Capture();
+        const std::string before = WithoutTrailingEmptyLines(pane.Capture());
+
+        const std::string command = "./vncat " + c.argument + "; echo status=$?";
+        pane.Type(command);
+        ASSERT_TRUE(pane.WaitForText("status=")) << pane.Capture();
+        ASSERT_TRUE(TmuxPane::WaitUntil([&] { return pane.Capture().find("status=1\n$") != std::string::npos; }))
+            << pane.Capture();
+
+        const std::vector<std::string> after = Lines(WithoutTrailingEmptyLines(pane.Capture()));
+        std::vector<std::string> expected = Lines(before);
+        expected.back() += " " + command;
+        ASSERT_EQ(expected.size() + 3, after.size()) << pane.Capture();
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], after[i]);
+        EXPECT_TRUE(after[expected.size()].starts_with(c.stderrLine)) << after[expected.size()];
+        EXPECT_EQ("status=1", after[expected.size() + 1]);
+        EXPECT_EQ("$", after[expected.size() + 2]);
+        // No colour or attribute was left on the user's screen.
+        EXPECT_EQ(std::string::npos, pane.Capture(true).find('\x1b')) << pane.Capture(true);
+        EXPECT_EQ("0 1", pane.Format("#{alternate_on} #{cursor_flag}"));
+    }
+}
+
+TEST(HostTerminalInTmux, SignalsAtAKeyWaitGiveTheTerminalBack) {
+    struct Case {
+        const char* name;
+        int signalNumber;  // 0: Ctrl+C typed at the terminal
+        int status;
+    };
+    for (const Case& c : {Case{"Ctrl+C", 0, 130}, Case{"SIGTERM", SIGTERM, 143}, Case{"SIGHUP", SIGHUP, 129}}) {
+        SCOPED_TRACE(c.name);
+        Workspace workspace;
+        workspace.AddFile("X.ZIP", NotZip);
+        START_PANE(pane, workspace);
+        // The shell execs vncat, so the pid it writes is vncat's.
+        pane.Type("bash -c 'echo $$ > vncat.pid; exec ./vncat /X.ZIP'; echo status=$?");
+        ASSERT_TRUE(pane.WaitForText("ZIP signature not found in X.ZIP")) << pane.Capture();
+        EXPECT_EQ("1 0", pane.Format("#{alternate_on} #{cursor_flag}"));
+
+        if (c.signalNumber == 0) {
+            pane.Keys("C-c");
+        } else {
+            const pid_t pid = std::stoi(ReadAll(workspace.Path() / "vncat.pid"));
+            ASSERT_EQ(0, ::kill(pid, c.signalNumber));
+        }
+        ASSERT_TRUE(pane.WaitForText("status=")) << pane.Capture();
+        EXPECT_TRUE(pane.WaitForText("status=" + std::to_string(c.status) + "\n$")) << pane.Capture();
+        EXPECT_EQ("0 1", pane.Format("#{alternate_on} #{cursor_flag}"));
+        EXPECT_EQ(std::string::npos, pane.Capture().find("Archive Catalog")) << pane.Capture();
+
+        pane.Type("stty -a | tr ' ;' '\\n\\n' | grep -x -E -e '-?icanon' -e '-?echo' | tr '\\n' ' '; echo .");
+        EXPECT_TRUE(pane.WaitForText("icanon echo .")) << pane.Capture();
+    }
+}
+
+// Checks that the bytes hold nothing but UTF-8 glyphs, the line controls
+// CR, LF, BS and BEL, and the escape sequences that terminfo strings for
+// the screen and the shell's line editor make: no other control byte, no
+// C1 control, no broken UTF-8, no terminal report or title sequence.
+std::string ProblemInPtyOutput(const std::string& bytes) {
+    const std::string allowedFinals = "mHJKhltABCDP@";
+    for (size_t at = 0; at < bytes.size();) {
+        const auto byte = static_cast<uint8_t>(bytes[at]);
+        if (byte == 0x1B) {
+            if (at + 1 >= bytes.size()) return "ESC at the end";
+            const char kind = bytes[at + 1];
+            if (kind == '[') {
+                size_t end = at + 2;
+                while (end < bytes.size() && static_cast<uint8_t>(bytes[end]) >= 0x20 &&
+                       static_cast<uint8_t>(bytes[end]) <= 0x3F) {
+                    ++end;
+                }
+                if (end >= bytes.size() || allowedFinals.find(bytes[end]) == std::string::npos) {
+                    return "control sequence " + ::testing::PrintToString(bytes.substr(at, end + 1 - at));
+                }
+                at = end + 1;
+            } else if (kind == '(' && at + 2 < bytes.size()) {
+                at += 3;
+            } else if (kind == '=' || kind == '>' || kind == '7' || kind == '8') {
+                at += 2;
+            } else {
+                return "escape " + ::testing::PrintToString(bytes.substr(at, 2));
+            }
+            continue;
+        }
+        if (byte < 0x20) {
+            if (byte != '\r' && byte != '\n' && byte != '\b' && byte != '\a') {
+                return "control byte " + std::to_string(byte) + " at " + std::to_string(at);
+            }
+            ++at;
+            continue;
+        }
+        if (byte == 0x7F) return "DEL at " + std::to_string(at);
+        if (byte < 0x80) {
+            ++at;
+            continue;
+        }
+        size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+        if (length == 0 || at + length > bytes.size()) return "broken UTF-8 at " + std::to_string(at);
+        char32_t character = byte & (0x7F >> length);
+        for (size_t i = 1; i < length; ++i) {
+            const auto next = static_cast<uint8_t>(bytes[at + i]);
+            if ((next & 0xC0) != 0x80) return "broken UTF-8 at " + std::to_string(at);
+            character = character << 6 | (next & 0x3F);
+        }
+        if (character >= 0x80 && character <= 0x9F) return "C1 control at " + std::to_string(at);
+        at += length;
+    }
+    return {};
+}
+
+TEST(HostTerminalInTmux, Cp437FramesShowAsBoxGlyphsAndOnlyGlyphsReachThePty) {
+    Workspace workspace;
+    // A name holding a cursor report request, a title sequence, the C1
+    // CSI byte, shift-out and DEL: on the screen they are glyphs.
+    const std::string hostile = "E\x1b[6n\x1b]0;X\x9b\x0e\x7f.ZIP";
+    workspace.AddFile(hostile, NotZip);
+    START_PANE(pane, workspace);
+    const fs::path recording = workspace.Path() / "pty.bin";
+    pane.RecordOutput(recording);
+    pane.Type("./vncat \"/$(printf 'E\\033[6n\\033]0;X\\233\\016\\177.ZIP')\" 2>/dev/null");
+    ASSERT_TRUE(pane.WaitForText("ZIP signature not found")) << pane.Capture();
+
+    const std::vector<std::string> lines = Lines(pane.Capture());
+    ASSERT_EQ(25u, lines.size());
+    auto repeated = [](const std::string& glyph, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += glyph;
+        return text;
+    };
+    EXPECT_EQ("\u250C" + repeated("\u2500", 78) + "\u2510", lines[0]);
+    EXPECT_EQ("\u255E" + repeated("\u2550", 78) + "\u2561", lines[2]);
+    EXPECT_EQ("\u2514" + repeated("\u2500", 78) + "\u2518", lines[23]);
+    for (int row = 1; row < 23; ++row) {
+        if (row == 2) continue;
+        EXPECT_TRUE(lines[row].starts_with("\u2502") && lines[row].ends_with("\u2502")) << lines[row];
+    }
+    // ESC is the left arrow, 9Bh the cent sign, 0Eh the double note, 7Fh
+    // the house; the name is upper-cased as DOS would.
+    EXPECT_NE(std::string::npos,
+              lines[24].find("ZIP signature not found in E\u2190[6N\u2190]0;X\u00A2\u266B\u2302.ZIP"))
+        << lines[24];
+
+    pane.Keys("Escape");
+    ASSERT_TRUE(TmuxPane::WaitUntil([&] { return pane.Format("#{alternate_on}") == "0"; }));
+    ASSERT_TRUE(pane.WaitForText("2>/dev/null\n$")) << pane.Capture();
+    pane.StopRecording();
+
+    std::string bytes;
+    ASSERT_TRUE(TmuxPane::WaitUntil([&] {
+        bytes = ReadAll(recording);
+        return bytes.find("\u2510") != std::string::npos && bytes.ends_with("$ ");
+    })) << ::testing::PrintToString(bytes);
+    EXPECT_EQ("", ProblemInPtyOutput(bytes));
+}
+
+TEST(HostTerminalInTmux, TooSmallTerminalGetsANoticeAndTheScreenAfterResize) {
+    Workspace workspace;
+    workspace.AddFile("X.ZIP", NotZip);
+    START_PANE(pane, workspace);
+    pane.Type("./vncat /X.ZIP; echo status=$?");
+    ASSERT_TRUE(pane.WaitForText("ZIP signature not found in X.ZIP")) << pane.Capture();
+
+    pane.Resize(60, 20);
+    ASSERT_TRUE(pane.WaitForText("The terminal is 60x20; this needs at least 80x25.")) << pane.Capture();
+    EXPECT_EQ(std::string::npos, pane.Capture().find("\u2500")) << pane.Capture();
+
+    pane.Resize(80, 25);
+    ASSERT_TRUE(pane.WaitForText("ZIP signature not found in X.ZIP")) << pane.Capture();
+    const std::vector<std::string> lines = Lines(pane.Capture());
+    ASSERT_EQ(25u, lines.size());
+    EXPECT_TRUE(lines[0].starts_with("\u250C\u2500")) << lines[0];
+    EXPECT_TRUE(lines[23].starts_with("\u2514\u2500")) << lines[23];
+    EXPECT_EQ(std::string::npos, pane.Capture().find("this needs")) << pane.Capture();
+
+    pane.Keys("Escape");
+    EXPECT_TRUE(pane.WaitForText("status=1\n$")) << pane.Capture();
+}
+
+}  // namespace
+}  // namespace vantrel
