@@ -40,6 +40,19 @@ void ShowPage(Vncat& vn, int page, int shownLines, int pageTotal) {
     vn.screen.PrintAt("Page" + NumberText(page) + " of" + NumberText(pageTotal), 25, 66, ColorStatus);
 }
 
+// A catalog line as it goes into ARCLIST.TXT: control bytes that came from
+// an archive or a file name are written as "?", so that viewing the list
+// later cannot clear or retitle the user's terminal. The screen still shows
+// their code page 437 glyphs.
+std::string ListFileLine(const std::string& line) {
+    std::string text = " " + line + "\r\n";
+    for (size_t i = 1; i + 2 < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) text[i] = '?';
+    }
+    return text;
+}
+
 // Writes the catalog to ARCLIST.TXT; false when any part of it could not
 // be written.
 bool SaveCatalog(Vncat& vn, SaveKind kind, int shownLines) {
@@ -63,7 +76,7 @@ bool SaveCatalog(Vncat& vn, SaveKind kind, int shownLines) {
     if (handle == NoHandle) return false;
     bool written = files.FileWriteString(handle, "\r\n");
     for (int j = 1; j <= shownLines + 1 && written; ++j) {
-        written = files.FileWriteString(handle, " " + vn.catalog.Line(j) + "\r\n");
+        written = files.FileWriteString(handle, ListFileLine(vn.catalog.Line(j)));
     }
     files.FileClose(handle);
     return written;
@@ -93,6 +106,7 @@ void ShowCatalog(Vncat& vn) {
         if (key == KeyCodeF3 || key == KeyCodeF8) {
             if (!SaveCatalog(vn, key == KeyCodeF3 ? SaveKind::Fresh : SaveKind::Append, shownLines)) {
                 StatusMessageAndWait(vn, "ARCLIST.TXT could not be written");
+                vn.failureNotice = "ARCLIST.TXT could not be written";
             }
             return;
         }

@@ -233,6 +233,10 @@ DosResult<uint16_t> HostDos::Create(std::string_view asciizName, uint16_t /*attr
     struct stat st {};
     if (found && ::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return {0, DosError::AccessDenied};
+    } else if (::stat(path.parent_path().c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
+        // A directory without write permission takes no new file, for root
+        // as for any user.
+        return {0, HostError(EACCES, true)};
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return {0, HostError(errno, true)};
