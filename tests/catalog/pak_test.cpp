@@ -9,26 +9,13 @@
 
 #include "catalog/vncat.h"
 #include "platform/emulated/emulated_pc.h"
+#include "support/reader_support.h"
 #include "platform/keyboard.h"
 
 namespace vantrel {
 namespace {
 
-std::string Fixture(const std::string& relativePath) {
-    std::ifstream file(std::string(FIXTURES_DIR) + "/" + relativePath, std::ios::binary);
-    EXPECT_TRUE(file.good()) << relativePath;
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-uint16_t Date(int year, int month, int day) {
-    return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
-}
-uint16_t Time(int hours, int minutes) { return static_cast<uint16_t>(hours << 11 | minutes << 5); }
-
-std::string Bytes16(uint32_t value) {
-    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)};
-}
-std::string Bytes32(uint32_t value) { return Bytes16(value & 0xFFFF) + Bytes16(value >> 16); }
+using namespace readertest;
 
 const std::string EndMarker("\x1A\x00", 2);
 

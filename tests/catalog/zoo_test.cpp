@@ -8,27 +8,12 @@
 
 #include "catalog/vncat.h"
 #include "platform/emulated/emulated_pc.h"
+#include "support/reader_support.h"
 
 namespace vantrel {
 namespace {
 
-std::string Fixture(const std::string& relativePath) {
-    std::ifstream file(std::string(FIXTURES_DIR) + "/" + relativePath, std::ios::binary);
-    EXPECT_TRUE(file.good()) << relativePath;
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-uint16_t Date(int year, int month, int day) {
-    return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
-}
-uint16_t Time(int hours, int minutes, int seconds) {
-    return static_cast<uint16_t>(hours << 11 | minutes << 5 | seconds / 2);
-}
-
-std::string Bytes16(uint32_t value) {
-    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)};
-}
-std::string Bytes32(uint32_t value) { return Bytes16(value & 0xFFFF) + Bytes16(value >> 16); }
+using namespace readertest;
 
 const std::string Tag("\xDC\xA7\xC4\xFD", 4);
 
@@ -53,11 +38,6 @@ std::string Entry(uint32_t next, const std::string& nameField, uint32_t size, co
     return entry;
 }
 
-struct Listing {
-    std::vector<std::string> lines;  // CatalogLines up to the last one not empty
-    int entryCount = 0;
-};
-
 class ZooReader : public ::testing::Test {
 protected:
     EmulatedPc m;
@@ -67,31 +47,8 @@ protected:
         return CatalogOf(name);
     }
 
-    Listing CatalogOf(const std::string& name) {
-        Vncat vn(m.pc());
-        vn.MonitorType = vn.screen.GetMonitorType();
-        vn.ArchivePath = name;
-        vn.ArchiveName = name;
-        CatalogZoo(vn);
-        Listing listing;
-        listing.entryCount = vn.catalog.EntryCount;
-        int last = 0;
-        for (int i = 1; i <= MaxCatalogLines; ++i) {
-            if (!vn.catalog.Line(i).empty()) last = i;
-        }
-        for (int i = 1; i <= last; ++i) listing.lines.push_back(vn.catalog.Line(i));
-        return listing;
-    }
+    Listing CatalogOf(const std::string& name) { return readertest::CatalogOf(m, name, CatalogZoo); }
 };
-
-std::vector<std::string> Expected(const std::string& archive, int64_t length,
-                                  const std::vector<std::string>& entries, int64_t total) {
-    std::vector<std::string> lines = {HeaderLine(archive, length), ""};
-    lines.insert(lines.end(), entries.begin(), entries.end());
-    lines.push_back(" ");
-    lines.push_back(TotalLine(total, static_cast<int64_t>(entries.size())));
-    return lines;
-}
 
 const std::vector<std::string> Three = {
     EntryLine("README.TXT", 120, Date(1990, 1, 15), Time(9, 30, 0)),

@@ -1,0 +1,70 @@
+// What the reader tests share: fixture bytes, DOS date and time words,
+// little-endian fields, and a reader's catalog as a list of lines.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalog/vncat.h"
+#include "platform/emulated/emulated_pc.h"
+
+namespace vantrel::readertest {
+
+inline std::string Fixture(const std::string& relativePath) {
+    std::ifstream file(std::string(FIXTURES_DIR) + "/" + relativePath, std::ios::binary);
+    EXPECT_TRUE(file.good()) << relativePath;
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline uint16_t Date(int year, int month, int day) {
+    return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
+}
+
+inline uint16_t Time(int hours, int minutes, int seconds = 0) {
+    return static_cast<uint16_t>(hours << 11 | minutes << 5 | seconds / 2);
+}
+
+inline std::string Bytes16(uint32_t value) {
+    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)};
+}
+
+inline std::string Bytes32(uint32_t value) { return Bytes16(value & 0xFFFF) + Bytes16(value >> 16); }
+
+struct Listing {
+    std::vector<std::string> lines;  // CatalogLines up to the last one not empty
+    int entryCount = 0;
+};
+
+// Runs one reader over the named file of the emulated PC.
+inline Listing CatalogOf(EmulatedPc& m, const std::string& name, void (*reader)(Vncat&)) {
+    Vncat vn(m.pc());
+    vn.MonitorType = vn.screen.GetMonitorType();
+    vn.ArchivePath = name;
+    vn.ArchiveName = name;
+    reader(vn);
+    Listing listing;
+    listing.entryCount = vn.catalog.EntryCount;
+    int last = 0;
+    for (int i = 1; i <= MaxCatalogLines; ++i) {
+        if (!vn.catalog.Line(i).empty()) last = i;
+    }
+    for (int i = 1; i <= last; ++i) listing.lines.push_back(vn.catalog.Line(i));
+    return listing;
+}
+
+// The catalog a reader should build of these entry lines.
+inline std::vector<std::string> Expected(const std::string& archive, int64_t length,
+                                         const std::vector<std::string>& entries, int64_t total) {
+    std::vector<std::string> lines = {HeaderLine(archive, length), ""};
+    lines.insert(lines.end(), entries.begin(), entries.end());
+    lines.push_back(" ");
+    lines.push_back(TotalLine(total, static_cast<int64_t>(entries.size())));
+    return lines;
+}
+
+}  // namespace vantrel::readertest
