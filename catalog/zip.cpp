@@ -1,6 +1,7 @@
 // ZIP catalog reader: finds the end-of-central-directory record by a search
 // backwards from the end of the file and lists the central directory.
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -96,9 +97,11 @@ public:
     ZipTail(FileRoutines& files, int handle, int64_t length)
         : files_(files), handle_(handle), length_(length) {
         base_ = std::max<int64_t>(0, length - CommentReach);
-        bytes_.resize(static_cast<size_t>(length - base_));
+        // Left uninitialised: only the bytes that arrive are looked at.
+        const auto wanted = static_cast<size_t>(length - base_);
+        bytes_ = std::make_unique_for_overwrite<uint8_t[]>(wanted);
         files_.FileSeek(handle_, base_);
-        bytes_.resize(files_.FileRead(handle_, bytes_));
+        size_ = files_.FileRead(handle_, std::span<uint8_t>(bytes_.get(), wanted));
     }
 
     int64_t Length() const { return length_; }
@@ -107,11 +110,11 @@ public:
     std::optional<EndRecord> FirstEndRecord(int64_t from, int64_t to) {
         size_t at = static_cast<size_t>(std::max(from, base_) - base_);
         const size_t end =
-            static_cast<size_t>(std::clamp(to - base_, int64_t{0}, static_cast<int64_t>(bytes_.size())));
+            static_cast<size_t>(std::clamp(to - base_, int64_t{0}, static_cast<int64_t>(size_)));
         while (at < end) {
-            const void* found = std::memchr(bytes_.data() + at, EndSignature[0], end - at);
+            const void* found = std::memchr(bytes_.get() + at, EndSignature[0], end - at);
             if (found == nullptr) break;
-            at = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes_.data());
+            at = static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes_.get());
             if (auto record = EndRecordAt(base_ + static_cast<int64_t>(at))) return record;
             ++at;
         }
@@ -139,8 +142,8 @@ private:
     // Bytes of the tail from a file offset; shorter where the tail ends.
     std::span<const uint8_t> Tail(int64_t offset, size_t count) const {
         const auto start = static_cast<size_t>(offset - base_);
-        if (start >= bytes_.size()) return {};
-        return std::span<const uint8_t>(bytes_).subspan(start, std::min(count, bytes_.size() - start));
+        if (start >= size_) return {};
+        return std::span<const uint8_t>(bytes_.get() + start, std::min(count, size_ - start));
     }
 
     size_t ReadAt(int64_t offset, std::span<uint8_t> out) {
@@ -172,7 +175,8 @@ private:
     int handle_;
     int64_t length_;
     int64_t base_ = 0;
-    std::vector<uint8_t> bytes_;
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t size_ = 0;
 };
 
 void ProgressMessage(Vncat& vn, int64_t window) {
@@ -210,20 +214,25 @@ public:
             Fill(position, count);
         }
         if (position + static_cast<int64_t>(count) > start_ + static_cast<int64_t>(size_)) return {};
-        return std::span<const uint8_t>(block_).subspan(static_cast<size_t>(position - start_), count);
+        return std::span<const uint8_t>(block_.get() + (position - start_), count);
     }
 
 private:
     void Fill(int64_t position, size_t count) {
-        block_.resize(std::max(count, DirectoryBlockBytes));
+        const size_t wanted = std::max(count, DirectoryBlockBytes);
+        if (wanted > capacity_) {
+            block_ = std::make_unique_for_overwrite<uint8_t[]>(wanted);
+            capacity_ = wanted;
+        }
         start_ = position;
         files_.FileSeek(handle_, position);
-        size_ = files_.FileRead(handle_, block_);
+        size_ = files_.FileRead(handle_, std::span<uint8_t>(block_.get(), wanted));
     }
 
     FileRoutines& files_;
     int handle_;
-    std::vector<uint8_t> block_;
+    std::unique_ptr<uint8_t[]> block_;
+    size_t capacity_ = 0;
     int64_t start_ = 0;
     size_t size_ = 0;
 };

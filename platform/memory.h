@@ -42,6 +42,10 @@ public:
 
     uint8_t ReadByte(uint16_t segment, uint16_t offset) const { return bytes_[Linear(segment, offset)]; }
     uint16_t ReadWord(uint16_t segment, uint16_t offset) const {
+        const uint32_t address = Linear(segment, offset);
+        if (offset != 0xFFFF && address + 1 < Size) {
+            return static_cast<uint16_t>(bytes_[address] | bytes_[address + 1] << 8);
+        }
         return static_cast<uint16_t>(ReadByte(segment, offset) |
                                      ReadByte(segment, static_cast<uint16_t>(offset + 1)) << 8);
     }
@@ -51,9 +55,65 @@ public:
         if (observer_ && address >= 0xA0000 && address < 0xC0000) observer_(address);
     }
     void WriteWord(uint16_t segment, uint16_t offset, uint16_t value) {
-        WriteByte(segment, offset, static_cast<uint8_t>(value & 0xFF));
-        WriteByte(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+        if (observer_ || offset == 0xFFFF) {
+            WriteByte(segment, offset, static_cast<uint8_t>(value & 0xFF));
+            WriteByte(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+            return;
+        }
+        uint8_t* at = bytes_.get() + Linear(segment, offset);
+        if (at + 1 == bytes_.get() + Size) {
+            at[0] = static_cast<uint8_t>(value & 0xFF);
+            bytes_[0] = static_cast<uint8_t>(value >> 8);
+            return;
+        }
+        at[0] = static_cast<uint8_t>(value & 0xFF);
+        at[1] = static_cast<uint8_t>(value >> 8);
     }
+    // Runs of cell words, as the screen routines move whole rows: one word
+    // at a time where the run wraps or a video observer is set, else copied.
+    void ReadWords(uint16_t segment, uint16_t offset, int16_t* words, size_t count) const {
+        const uint32_t address = Linear(segment, offset);
+        if (uint32_t{offset} + 2 * count <= 0x10000 && address + 2 * count <= Size) {
+            for (size_t i = 0; i < count; ++i) {
+                words[i] = static_cast<int16_t>(bytes_[address + 2 * i] | bytes_[address + 2 * i + 1] << 8);
+            }
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            words[i] = static_cast<int16_t>(ReadWord(segment, static_cast<uint16_t>(offset + 2 * i)));
+        }
+    }
+    void WriteWords(uint16_t segment, uint16_t offset, const int16_t* words, size_t count) {
+        const uint32_t address = Linear(segment, offset);
+        if (!observer_ && uint32_t{offset} + 2 * count <= 0x10000 && address + 2 * count <= Size) {
+            for (size_t i = 0; i < count; ++i) {
+                bytes_[address + 2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
+                bytes_[address + 2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(words[i]) >> 8);
+            }
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            WriteWord(segment, static_cast<uint16_t>(offset + 2 * i), static_cast<uint16_t>(words[i]));
+        }
+    }
+    // Stores the low byte of each of count cells (character only) or the
+    // whole word, starting at offset, cells two bytes apart.
+    void FillCells(uint16_t segment, uint16_t offset, uint16_t word, bool characterOnly, size_t count) {
+        const uint32_t address = Linear(segment, offset);
+        if (!observer_ && uint32_t{offset} + 2 * count <= 0x10000 && address + 2 * count <= Size) {
+            for (size_t i = 0; i < count; ++i) {
+                bytes_[address + 2 * i] = static_cast<uint8_t>(word & 0xFF);
+                if (!characterOnly) bytes_[address + 2 * i + 1] = static_cast<uint8_t>(word >> 8);
+            }
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const auto at = static_cast<uint16_t>(offset + 2 * i);
+            if (characterOnly) WriteByte(segment, at, static_cast<uint8_t>(word & 0xFF));
+            else WriteWord(segment, at, word);
+        }
+    }
+
     FarPtr ReadFarPtr(uint16_t segment, uint16_t offset) const {
         return {ReadWord(segment, static_cast<uint16_t>(offset + 2)), ReadWord(segment, offset)};
     }

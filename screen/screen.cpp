@@ -83,19 +83,16 @@ int16_t TextScreen::GetMonitorType() {
     return code;
 }
 
-void TextScreen::WaitRetraceThen(auto&& access) {
-    if (snowPort_ == 0) {
-        access();
-        return;
-    }
+void TextScreen::WaitForRetrace() {
+    // Let a retrace already under way end, then catch the start of the next
+    // one with interrupts off: one cell is moved per retrace.
     while (pc_.ports.In(snowPort_) & 1) {
     }
     pc_.cpu.DisableInterrupts();
     while (!(pc_.ports.In(snowPort_) & 1)) {
     }
-    access();
-    pc_.cpu.EnableInterrupts();
 }
+
 
 TextScreen::Geometry TextScreen::Prepare() {
     if (videoSegment_ == 0) GetMonitorType();
@@ -109,14 +106,14 @@ void TextScreen::StoreCell(uint16_t segment, uint32_t offset, uint32_t limit, ui
                            int colour) {
     if (offset + 1 >= limit) return;
     const auto attribute = static_cast<uint8_t>(colour & 0xFF);
-    WaitRetraceThen([&] {
-        const auto at = static_cast<uint16_t>(offset);
-        if (attribute == 0xFF) {
-            pc_.memory.WriteByte(segment, at, character);
-        } else {
-            pc_.memory.WriteWord(segment, at, static_cast<uint16_t>(character | attribute << 8));
-        }
-    });
+    const auto at = static_cast<uint16_t>(offset);
+    if (snowPort_ != 0) WaitForRetrace();
+    if (attribute == 0xFF) {
+        pc_.memory.WriteByte(segment, at, character);
+    } else {
+        pc_.memory.WriteWord(segment, at, static_cast<uint16_t>(character | attribute << 8));
+    }
+    if (snowPort_ != 0) pc_.cpu.EnableInterrupts();
 }
 
 void TextScreen::PrintAt(std::string_view text, int row, int column, int colour) {
@@ -145,11 +142,21 @@ int16_t TextScreen::WaitKey() {
 
 void TextScreen::FillBox(int row1, int col1, int row2, int col2, int colour) {
     const Geometry g = Prepare();
-    for (int row = std::max(row1, 1); row <= row2; ++row) {
-        for (int col = std::max(col1, 1); col <= col2; ++col) {
-            const int64_t offset = int64_t{row - 1} * g.stride + 2 * int64_t{col - 1};
-            if (offset + 1 >= g.bufferBytes) break;
-            StoreCell(videoSegment_, static_cast<uint32_t>(offset), g.bufferBytes, ' ', colour);
+    const auto attribute = static_cast<uint8_t>(colour & 0xFF);
+    const auto blank = static_cast<uint16_t>(' ' | attribute << 8);
+    const int firstCol = std::max(col1, 1);
+    for (int row = std::max(row1, 1); row <= row2 && firstCol <= col2; ++row) {
+        const int64_t start = int64_t{row - 1} * g.stride + 2 * int64_t{firstCol - 1};
+        if (start + 1 >= g.bufferBytes) break;
+        // The cells of this row that lie inside the buffer.
+        const int64_t cells = std::min<int64_t>(col2 - firstCol + 1, (g.bufferBytes - start) / 2);
+        if (snowPort_ == 0) {
+            pc_.memory.FillCells(videoSegment_, static_cast<uint16_t>(start), blank, attribute == 0xFF,
+                                 static_cast<size_t>(cells));
+            continue;
+        }
+        for (int64_t i = 0; i < cells; ++i) {
+            StoreCell(videoSegment_, static_cast<uint32_t>(start + 2 * i), g.bufferBytes, ' ', colour);
         }
     }
     pc_.display.Present();
@@ -191,24 +198,38 @@ uint16_t TextScreen::PageSegment(int page) {
 void TextScreen::Copy(int row1, int col1, int row2, int col2, uint16_t segment,
                       std::span<int16_t> save, std::span<const int16_t> restore) {
     const Geometry g = Prepare();
-    const uint32_t bufferStart = uint32_t{videoSegment_} << 4;
-    const uint32_t bufferEnd = bufferStart + g.bufferBytes;
+    const int64_t bufferStart = int64_t{videoSegment_} << 4;
+    const int64_t bufferEnd = bufferStart + g.bufferBytes;
     const size_t elements = save.empty() ? restore.size() : save.size();
+    const int64_t columns = int64_t{col2} - col1 + 1;
+    if (columns <= 0) return;
     size_t element = 0;
-    for (int row = row1; row <= row2; ++row) {
-        for (int col = col1; col <= col2; ++col, ++element) {
-            if (element >= elements) return;
-            const int64_t offset = int64_t{row - 1} * g.stride + 2 * int64_t{col - 1};
-            const int64_t linear = (int64_t{segment} << 4) + offset;
+    for (int row = row1; row <= row2 && element < elements; ++row) {
+        const int64_t rowOffset = int64_t{row - 1} * g.stride + 2 * int64_t{col1 - 1};
+        const int64_t rowLinear = (int64_t{segment} << 4) + rowOffset;
+        const size_t count = static_cast<size_t>(std::min<int64_t>(columns, static_cast<int64_t>(elements - element)));
+        const bool wholeRowInside = rowOffset >= 0 && rowLinear >= bufferStart &&
+                                    rowLinear + 2 * static_cast<int64_t>(count) <= bufferEnd &&
+                                    rowOffset + 2 * static_cast<int64_t>(count) <= 0x10000;
+        if (snowPort_ == 0 && wholeRowInside) {
+            const auto at = static_cast<uint16_t>(rowOffset);
+            if (!save.empty()) pc_.memory.ReadWords(segment, at, save.data() + element, count);
+            else pc_.memory.WriteWords(segment, at, restore.data() + element, count);
+            element += count;
+            continue;
+        }
+        for (size_t i = 0; i < count; ++i, ++element) {
+            const int64_t offset = rowOffset + 2 * static_cast<int64_t>(i);
+            const int64_t linear = rowLinear + 2 * static_cast<int64_t>(i);
             if (offset < 0 || linear < bufferStart || linear + 1 >= bufferEnd) continue;
             const auto at = static_cast<uint16_t>(offset);
-            WaitRetraceThen([&] {
-                if (!save.empty()) {
-                    save[element] = static_cast<int16_t>(pc_.memory.ReadWord(segment, at));
-                } else {
-                    pc_.memory.WriteWord(segment, at, static_cast<uint16_t>(restore[element]));
-                }
-            });
+            if (snowPort_ != 0) WaitForRetrace();
+            if (!save.empty()) {
+                save[element] = static_cast<int16_t>(pc_.memory.ReadWord(segment, at));
+            } else {
+                pc_.memory.WriteWord(segment, at, static_cast<uint16_t>(restore[element]));
+            }
+            if (snowPort_ != 0) pc_.cpu.EnableInterrupts();
         }
     }
 }

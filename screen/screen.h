@@ -63,7 +63,9 @@ private:
     Geometry Prepare();
     void StoreCell(uint16_t segment, uint32_t offset, uint32_t limit, uint8_t character, int colour);
     uint16_t PageSegment(int page);
-    void WaitRetraceThen(auto&& access);
+    // The start of the retrace handshake: returns with interrupts off at
+    // the start of a retrace; the access follows, then interrupts go on.
+    void WaitForRetrace();
     void Copy(int row1, int col1, int row2, int col2, uint16_t segment, std::span<int16_t> save,
               std::span<const int16_t> restore);
 
