@@ -121,8 +121,7 @@ int RunVncat(Pc& pc, std::string_view commandTail) {
     BlinkCleanUp(vn);
     ShowCursor(vn);
     if (!vn.failureNotice.empty()) {
-        pc.errorOutput << "vncat: " << vn.failureNotice << "\n";
-        pc.errorOutput.flush();
+        pc.errorOutput.Write("vncat: " + vn.failureNotice + "\n");
         return ExitFailure;
     }
     return ExitOk;

@@ -1,7 +1,7 @@
 // The whole PC as a program sees it, handed to each program's entry.
 #pragma once
 
-#include <ostream>
+#include <string_view>
 
 #include "platform/cpu.h"
 #include "platform/dos.h"
@@ -13,6 +13,13 @@
 #include "platform/video_bios.h"
 
 namespace vantrel {
+
+// Standard error of the process.
+class ErrorOutput {
+public:
+    virtual ~ErrorOutput() = default;
+    virtual void Write(std::string_view text) = 0;
+};
 
 struct Pc {
     RealModeMemory& memory;
@@ -26,7 +33,7 @@ struct Pc {
     Graphics& graphics;
     // Standard error of the process; a program writes its one-line failure
     // notice here once the user's screen is back.
-    std::ostream& errorOutput;
+    ErrorOutput& errorOutput;
 };
 
 }  // namespace vantrel

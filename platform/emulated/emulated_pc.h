@@ -182,6 +182,17 @@ private:
 };
 
 
+// Standard error as a string the test reads.
+class EmulatedErrorOutput final : public ErrorOutput {
+public:
+    void Write(std::string_view text) override { text_ += text; }
+    const std::string& str() const { return text_; }
+    void str(std::string text) { text_ = std::move(text); }
+
+private:
+    std::string text_;
+};
+
 constexpr uint16_t HerculesStatusPortNumber = 0x3BA;
 constexpr uint16_t CgaStatusPortNumber = 0x3DA;
 
@@ -228,7 +239,7 @@ public:
     EmulatedDrivers drivers{memory, log};
     EmulatedCmos cmos{log};
     EmulatedGraphics graphics{memory, log};
-    std::ostringstream errorOutput;
+    EmulatedErrorOutput errorOutput;
     // Log every store into video memory with the interrupt flag as it was.
     bool logVideoWrites = false;
 

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <iostream>
+#include <cerrno>
 
 #include "platform/host/host_facts.h"
 
@@ -23,6 +23,15 @@ void HostPorts::Out(uint16_t port, uint8_t value) {
     // Mode control registers of the monochrome and CGA adapters: bit 5 is
     // the blink enable.
     if (port == 0x3B8 || port == 0x3D8) terminal_.SetBlinkEnabled((value & 0x20) != 0);
+}
+
+void HostErrorOutput::Write(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text.remove_prefix(static_cast<size_t>(written));
+    }
 }
 
 VideoModeInfo HostVideoBios::GetVideoMode() {
@@ -63,7 +72,7 @@ HostPc::HostPc(int argc, char** argv, MachineFacts facts)
       keyboard_(terminal_),
       dos_(memory_, "/", std::filesystem::current_path(), commandTail_),
       // The display presents the text screen, or the picture in graphics mode.
-      pc_{memory_, ports_, cpu_, videoBios_, graphics_, keyboard_, dos_, drivers_, graphics_, std::cerr} {
+      pc_{memory_, ports_, cpu_, videoBios_, graphics_, keyboard_, dos_, drivers_, graphics_, errorOutput_} {
     memory_.WriteByte(BiosDataSegment, CrtPortOffset, kind_ == HostDisplayKind::VgaMono ? 0xB4 : 0xD4);
     memory_.WriteWord(BiosDataSegment, VideoPageLengthOffset, 4096);
     // The text screen starts blank, as the programs would find a cleared one.

@@ -32,6 +32,12 @@ private:
     HostGraphics& graphics_;
 };
 
+// Standard error, written straight to file descriptor 2.
+class HostErrorOutput final : public ErrorOutput {
+public:
+    void Write(std::string_view text) override;
+};
+
 class HostVideoBios final : public VideoBios {
 public:
     HostVideoBios(HostTerminal& terminal, HostDisplayKind kind) : terminal_(terminal), kind_(kind) {}
@@ -74,6 +80,7 @@ private:
     HostKeyboard keyboard_;
     HostDos dos_;
     HostDrivers drivers_;
+    HostErrorOutput errorOutput_;
     Pc pc_;
 };
 
