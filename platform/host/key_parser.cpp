@@ -105,7 +105,10 @@ uint16_t LetterKey(uint8_t final, Modifier modifier) {
         case 'D': return CursorKey(ScanLeft, modifier);
         case 'H': return CursorKey(ScanHome, modifier);
         case 'F': return CursorKey(ScanEnd, modifier);
-        case 'P': case 'Q': case 'R': case 'S': return FunctionKey(final - 'P', modifier);
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S': return FunctionKey(final - 'P', modifier);
         default: return 0;
     }
 }
@@ -113,15 +116,26 @@ uint16_t LetterKey(uint8_t final, Modifier modifier) {
 // The key of ESC [ n ~.
 uint16_t TildeKey(int number, Modifier modifier) {
     switch (number) {
-        case 1: case 7: return CursorKey(ScanHome, modifier);
+        case 1:
+        case 7: return CursorKey(ScanHome, modifier);
         case 2: return CursorKey(ScanInsert, modifier);
         case 3: return CursorKey(ScanDelete, modifier);
-        case 4: case 8: return CursorKey(ScanEnd, modifier);
+        case 4:
+        case 8: return CursorKey(ScanEnd, modifier);
         case 5: return CursorKey(ScanPgUp, modifier);
         case 6: return CursorKey(ScanPgDn, modifier);
-        case 11: case 12: case 13: case 14: case 15: return FunctionKey(number - 11, modifier);
-        case 17: case 18: case 19: case 20: case 21: return FunctionKey(number - 12, modifier);
-        case 23: case 24: return FunctionKey(number - 13, modifier);
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: return FunctionKey(number - 11, modifier);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: return FunctionKey(number - 12, modifier);
+        case 23:
+        case 24: return FunctionKey(number - 13, modifier);
         default: return 0;
     }
 }
@@ -139,9 +153,11 @@ size_t Utf8Length(uint8_t lead) {
 uint16_t KeyOfByte(uint8_t byte) {
     switch (byte) {
         case 0x00: return 0x0300;  // Ctrl+2
-        case 0x08: case 0x7F: return 0x0E08;  // Backspace, as terminals send it
+        case 0x08:
+        case 0x7F: return 0x0E08;  // Backspace, as terminals send it
         case 0x09: return 0x0F09;
-        case 0x0A: case 0x0D: return 0x1C0D;
+        case 0x0A:
+        case 0x0D: return 0x1C0D;
         case 0x1B: return 0x011B;
         case 0x1C: return 0x2B1C;
         case 0x1D: return 0x1B1D;
@@ -197,18 +213,19 @@ void KeyParser::Resolve(bool final) {
             if (!final) return;
             uint16_t key = 0;
             const size_t length = LongestKeyString(held_, key);
-            if (length > 0) match = {Kind::Key, length, key};
-            else if (static_cast<uint8_t>(held_[0]) == Esc) match = {Kind::NotSequence};
-            else match = {Kind::Key, 1, KeyOfByte(static_cast<uint8_t>(held_[0]))};
+            if (length > 0)
+                match = {Kind::Key, length, key};
+            else if (static_cast<uint8_t>(held_[0]) == Esc)
+                match = {Kind::NotSequence};
+            else
+                match = {Kind::Key, 1, KeyOfByte(static_cast<uint8_t>(held_[0]))};
         }
         switch (match.kind) {
             case Kind::Key:
                 keys_.push_back(match.key);
                 held_.erase(0, match.length);
                 break;
-            case Kind::Nothing:
-                held_.erase(0, match.length);
-                break;
+            case Kind::Nothing: held_.erase(0, match.length); break;
             case Kind::Unknown:
                 if (unknown_ == UnknownSequence::Dropped) {
                     held_.erase(0, match.length);
@@ -219,8 +236,7 @@ void KeyParser::Resolve(bool final) {
                 keys_.push_back(KeyOfByte(Esc));
                 held_.erase(0, 1);
                 break;
-            case Kind::Partial:
-                break;
+            case Kind::Partial: break;
         }
     }
 }
@@ -270,9 +286,13 @@ KeyParser::Match KeyParser::ClassifyPlain(std::string_view bytes) const {
 // ESC [ parameters intermediates final, as ECMA-48 writes a control sequence.
 KeyParser::Match KeyParser::ClassifyCsi(std::string_view bytes) const {
     size_t at = 2;
-    while (at < bytes.size() && static_cast<uint8_t>(bytes[at]) >= 0x30 && static_cast<uint8_t>(bytes[at]) <= 0x3F) ++at;
+    while (at < bytes.size() && static_cast<uint8_t>(bytes[at]) >= 0x30 &&
+           static_cast<uint8_t>(bytes[at]) <= 0x3F)
+        ++at;
     const size_t parametersEnd = at;
-    while (at < bytes.size() && static_cast<uint8_t>(bytes[at]) >= 0x20 && static_cast<uint8_t>(bytes[at]) <= 0x2F) ++at;
+    while (at < bytes.size() && static_cast<uint8_t>(bytes[at]) >= 0x20 &&
+           static_cast<uint8_t>(bytes[at]) <= 0x2F)
+        ++at;
     if (at >= bytes.size()) return {Kind::Partial};
     const auto final = static_cast<uint8_t>(bytes[at]);
     if (final < 0x40 || final > 0x7E) return {Kind::NotSequence};
@@ -296,9 +316,12 @@ KeyParser::Match KeyParser::ClassifyCsi(std::string_view bytes) const {
     }
     const Modifier modifier = ModifierOf(numbers[1]);
     uint16_t key = 0;
-    if (final == '~') key = TildeKey(numbers[0], modifier);
-    else if (final == 'Z' && parametersEnd == 2) key = 0x0F00;  // Shift+Tab
-    else if (numbers[0] <= 1) key = LetterKey(final, modifier);
+    if (final == '~')
+        key = TildeKey(numbers[0], modifier);
+    else if (final == 'Z' && parametersEnd == 2)
+        key = 0x0F00;  // Shift+Tab
+    else if (numbers[0] <= 1)
+        key = LetterKey(final, modifier);
     if (key == 0) return {Kind::Unknown, length};
     return {Kind::Key, length, key};
 }

@@ -23,8 +23,8 @@ struct NamedKey {
 };
 
 constexpr NamedKey TerminfoKeys[] = {
-    {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},   {"kf4", 0x3E00},  {"kf5", 0x3F00},
-    {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},   {"kf9", 0x4300},  {"kf10", 0x4400},
+    {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},   {"kf4", 0x3E00},   {"kf5", 0x3F00},
+    {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},   {"kf9", 0x4300},   {"kf10", 0x4400},
     {"kf11", 0x8500},  {"kf12", 0x8600},  {"khome", 0x4700}, {"kcuu1", 0x4800}, {"kpp", 0x4900},
     {"kcub1", 0x4B00}, {"kcuf1", 0x4D00}, {"kend", 0x4F00},  {"kcud1", 0x5000}, {"knp", 0x5100},
     {"kich1", 0x5200}, {"kdch1", 0x5300}, {"kcbt", 0x0F00},  {"kent", 0x1C0D},

@@ -112,7 +112,7 @@ void InstallTerminalSignals() {
 void SetScreenRestoreText(std::string_view text) {
     const int spare = 1 - state.activeText;
     const size_t length = std::min(text.size(), RestoreTextCapacity);
-    std::memcpy(state.text[spare], text.data(), length);
+    if (length > 0) std::memcpy(state.text[spare], text.data(), length);
     state.textLength[spare] = static_cast<sig_atomic_t>(length);
     state.activeText = spare;
 }

@@ -157,8 +157,8 @@ void HostTerminal::Draw(std::string& out) {
         memory_.ReadByte(BiosDataSegment, CrtPortOffset) == 0xB4 ? MonoTextSegment : ColorTextSegment;
     const uint8_t* cells = memory_.Linear(RealModeMemory::Linear(segment, 0));
     // The bottom right cell of a terminal that scrolls when it is written.
-    const bool lastCellScrolls = caps_.autoMargins && !caps_.newlineGlitch && columns_ == TextColumns &&
-                                 rows_ == TextRows;
+    const bool lastCellScrolls =
+        caps_.autoMargins && !caps_.newlineGlitch && columns_ == TextColumns && rows_ == TextRows;
     int lastTextRow = -1;
     for (int row = 0; row < TextRows; ++row) {
         const uint8_t* rowCells = cells + row * TextColumns * 2;
@@ -179,8 +179,10 @@ void HostTerminal::Draw(std::string& out) {
             }
             AppendUtf8(out, Invisible(attribute) ? U' ' : Cp437Glyph(character));
             shadow_[index] = word;
-            if (column + 1 < columns_) cursorColumn_ = column + 1;
-            else cursorRow_ = cursorColumn_ = -1;
+            if (column + 1 < columns_)
+                cursorColumn_ = column + 1;
+            else
+                cursorRow_ = cursorColumn_ = -1;
         }
     }
     lastTextRow_ = lastTextRow;
@@ -193,7 +195,8 @@ void HostTerminal::DrawTooSmallNotice(std::string& out) {
     MoveTo(out, 0, 0);
     std::string notice = "The terminal is " + std::to_string(columns_) + "x" + std::to_string(rows_) +
                          "; this needs at least 80x25.";
-    if (columns_ > 1 && notice.size() >= static_cast<size_t>(columns_)) notice.resize(static_cast<size_t>(columns_ - 1));
+    if (columns_ > 1 && notice.size() >= static_cast<size_t>(columns_))
+        notice.resize(static_cast<size_t>(columns_ - 1));
     out += notice;
     ForgetScreen();
     tooSmallShown_ = true;
@@ -242,8 +245,10 @@ std::string HostTerminal::MakeSgr(uint8_t attribute) const {
         // underline, bit 3 bright, bit 7 blinking.
         if ((foreground & 0x08) != 0) Append(out, caps_.bold);
         if (high && blink_) Append(out, caps_.blink);
-        if (background == 0x07 && (foreground & 0x07) == 0) Append(out, caps_.rev);
-        else if (background == 0 && (foreground & 0x07) == 1) Append(out, caps_.smul);
+        if (background == 0x07 && (foreground & 0x07) == 0)
+            Append(out, caps_.rev);
+        else if (background == 0 && (foreground & 0x07) == 1)
+            Append(out, caps_.smul);
         return out;
     }
     const bool sixteen = caps_.colors >= 16;

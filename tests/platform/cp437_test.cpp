@@ -40,12 +40,12 @@ TEST(Cp437, GlyphsOfKnownCodes) {
         uint8_t code;
         char32_t glyph;
     };
-    for (const Case& c : {Case{0x00, U' '}, Case{0xFF, U' '}, Case{0x01, U'\u263A'}, Case{0x1B, U'\u2190'},
-                          Case{0x07, U'\u2022'}, Case{0x7F, U'\u2302'}, Case{0x41, U'A'}, Case{0x82, U'\u00E9'},
-                          Case{0x9B, U'\u00A2'}, Case{0xB3, U'\u2502'}, Case{0xC4, U'\u2500'},
-                          Case{0xDA, U'\u250C'}, Case{0xBF, U'\u2510'}, Case{0xC6, U'\u255E'},
-                          Case{0xCD, U'\u2550'}, Case{0xB5, U'\u2561'}, Case{0xDB, U'\u2588'},
-                          Case{0xE1, U'\u00DF'}, Case{0xFE, U'\u25A0'}}) {
+    for (const Case& c :
+         {Case{0x00, U' '}, Case{0xFF, U' '}, Case{0x01, U'\u263A'}, Case{0x1B, U'\u2190'},
+          Case{0x07, U'\u2022'}, Case{0x7F, U'\u2302'}, Case{0x41, U'A'}, Case{0x82, U'\u00E9'},
+          Case{0x9B, U'\u00A2'}, Case{0xB3, U'\u2502'}, Case{0xC4, U'\u2500'}, Case{0xDA, U'\u250C'},
+          Case{0xBF, U'\u2510'}, Case{0xC6, U'\u255E'}, Case{0xCD, U'\u2550'}, Case{0xB5, U'\u2561'},
+          Case{0xDB, U'\u2588'}, Case{0xE1, U'\u00DF'}, Case{0xFE, U'\u25A0'}}) {
         EXPECT_EQ(c.glyph, Cp437Glyph(c.code)) << int{c.code};
     }
     std::string text;

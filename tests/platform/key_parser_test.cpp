@@ -61,8 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"\x1b[4~", 0x4F00}, SequenceCase{"\x1b[7~", 0x4700}, SequenceCase{"\x1b[8~", 0x4F00},
         SequenceCase{"\x1b[5~", 0x4900}, SequenceCase{"\x1b[6~", 0x5100},
         // Keys with a modifier, as the PC reports them.
-        SequenceCase{"\x1b[1;2R", 0x5600}, SequenceCase{"\x1b[19;5~", 0x6500}, SequenceCase{"\x1b[1;5D", 0x7300},
-        SequenceCase{"\x1b[1;3A", 0x9800}, SequenceCase{"\x1b[1;2A", 0x4800},
+        SequenceCase{"\x1b[1;2R", 0x5600}, SequenceCase{"\x1b[19;5~", 0x6500},
+        SequenceCase{"\x1b[1;5D", 0x7300}, SequenceCase{"\x1b[1;3A", 0x9800},
+        SequenceCase{"\x1b[1;2A", 0x4800},
         // Plain bytes.
         SequenceCase{"\r", 0x1C0D}, SequenceCase{"\n", 0x1C0D}, SequenceCase{"\x7f", 0x0E08},
         SequenceCase{"\b", 0x0E08}, SequenceCase{"\t", 0x0F09}, SequenceCase{"a", 0x1E61},
@@ -104,16 +105,16 @@ TEST(KeyParser, EscFollowedByWhatNamesNoKeyIsEscThenThoseBytes) {
         std::vector<uint16_t> keys;
     };
     const std::vector<Case> cases = {
-        {"\x1b", {0x011B}},                                  // end of input
-        {"\x1bx", {0x011B, 0x2D78}},                         // ESC then a letter
-        {"\x1b\x1b", {0x011B, 0x011B}},                      // two Esc
-        {"\x1b\x1bOR", {0x011B, 0x3D00}},                    // Esc, then F3
-        {"\x1b[", {0x011B, 0x1A5B}},                         // cut short by the end
-        {"\x1bO", {0x011B, 0x184F}},          // cut short by the end
+        {"\x1b", {0x011B}},                // end of input
+        {"\x1bx", {0x011B, 0x2D78}},       // ESC then a letter
+        {"\x1b\x1b", {0x011B, 0x011B}},    // two Esc
+        {"\x1b\x1bOR", {0x011B, 0x3D00}},  // Esc, then F3
+        {"\x1b[", {0x011B, 0x1A5B}},       // cut short by the end
+        {"\x1bO", {0x011B, 0x184F}},       // cut short by the end
         {"\x1b[99~", {0x011B, 0x1A5B, 0x0A39, 0x0A39, 0x297E}},
         {"\x1b[19\x1bOR", {0x011B, 0x1A5B, 0x0231, 0x0A39, 0x3D00}},
         {"\x1bOz", {0x011B, 0x184F, 0x2C7A}},
-        {"\x1bOR\x1b[19~\r", {0x3D00, 0x4200, 0x1C0D}},    // a whole key script
+        {"\x1bOR\x1b[19~\r", {0x3D00, 0x4200, 0x1C0D}},  // a whole key script
     };
     for (const Case& c : cases) EXPECT_EQ(c.keys, Parse(c.bytes)) << ::testing::PrintToString(c.bytes);
 }
@@ -153,8 +154,10 @@ TEST(KeyParser, Utf8CharactersSplitOrBrokenOrWithoutACode) {
     EXPECT_EQ(std::vector<uint16_t>{0x0081}, Keys(parser));
     // A lead byte with no continuation is that byte; a character that code
     // page 437 lacks is no key at all.
-    EXPECT_EQ((std::vector<uint16_t>{0x00C3, 0x1E61}), Parse("\xc3" "a"));
-    EXPECT_EQ((std::vector<uint16_t>{0x1E61}), Parse("\xe2\x82\xac" "a"));  // euro sign
+    EXPECT_EQ((std::vector<uint16_t>{0x00C3, 0x1E61}), Parse("\xc3"
+                                                             "a"));
+    EXPECT_EQ((std::vector<uint16_t>{0x1E61}), Parse("\xe2\x82\xac"
+                                                     "a"));  // euro sign
     EXPECT_EQ((std::vector<uint16_t>{0x00E2, 0x0082}), Parse("\xe2\x82"));
 }
 

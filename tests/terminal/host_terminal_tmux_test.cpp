@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -95,14 +96,15 @@ public:
         : socket_("vantrel-term-" + std::to_string(::getpid()) + "-" + std::to_string(++serial_)) {
         const fs::path config = workspace.Path() / "tmux.conf";
         std::ofstream(config) << "set -g status off\n";
-        const std::string shell = "env -i TERM=xterm-256color PATH=/usr/bin:/bin HOME=" +
-                                  workspace.Path().string() + " PS1='$ ' bash --norc --noprofile";
+        const std::string shell =
+            "env -i TERM=xterm-256color PATH=/usr/bin:/bin HOME=" + workspace.Path().string() +
+            " PS1='$ ' bash --norc --noprofile";
         std::system(("tmux -L " + socket_ + " -f " + Quoted(config.string()) +
                      " new-session -d -x 80 -y 25 -c " + Quoted(workspace.Path().string()) + " " +
                      Quoted(shell) + " >/dev/null 2>&1")
                         .c_str());
-        started_ = WaitUntil([&] { return Format("#{pane_width}x#{pane_height}") == "80x25" &&
-                                          Capture().starts_with("$"); });
+        started_ = WaitUntil(
+            [&] { return Format("#{pane_width}x#{pane_height}") == "80x25" && Capture().starts_with("$"); });
     }
     ~TmuxPane() { Tmux("kill-server"); }
     TmuxPane(const TmuxPane&) = delete;
@@ -124,7 +126,9 @@ public:
         return text;
     }
     // Everything written to the pane's pty from now on goes to the file.
-    void RecordOutput(const fs::path& file) { Tmux("pipe-pane -o " + Quoted("cat >> " + Quoted(file.string()))); }
+    void RecordOutput(const fs::path& file) {
+        Tmux("pipe-pane -o " + Quoted("cat >> " + Quoted(file.string())));
+    }
     void StopRecording() { Tmux("pipe-pane"); }
     void Resize(int columns, int rows) {
         Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
@@ -154,9 +158,9 @@ private:
     bool started_ = false;
 };
 
-#define START_PANE(pane, workspace)                                  \
-    if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";  \
-    TmuxPane pane(workspace);                                        \
+#define START_PANE(pane, workspace)                                \
+    if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed"; \
+    TmuxPane pane(workspace);                                      \
     ASSERT_TRUE(pane.Started()) << pane.Capture()
 
 // A file that is long enough for the ZIP reader's search and holds no
@@ -202,8 +206,9 @@ TEST(HostTerminalInTmux, NothingShownLeavesTheUsersScreenAsItWas) {
         const std::string command = "./vncat " + c.argument + "; echo status=$?";
         pane.Type(command);
         ASSERT_TRUE(pane.WaitForText("status=")) << pane.Capture();
-        ASSERT_TRUE(TmuxPane::WaitUntil([&] { return pane.Capture().find("status=1\n$") != std::string::npos; }))
-            << pane.Capture();
+        ASSERT_TRUE(TmuxPane::WaitUntil([&] {
+            return pane.Capture().find("status=1\n$") != std::string::npos;
+        })) << pane.Capture();
 
         const std::vector<std::string> after = Lines(WithoutTrailingEmptyLines(pane.Capture()));
         std::vector<std::string> expected = Lines(before);
@@ -225,7 +230,8 @@ TEST(HostTerminalInTmux, SignalsAtAKeyWaitGiveTheTerminalBack) {
         int signalNumber;  // 0: Ctrl+C typed at the terminal
         int status;
     };
-    for (const Case& c : {Case{"Ctrl+C", 0, 130}, Case{"SIGTERM", SIGTERM, 143}, Case{"SIGHUP", SIGHUP, 129}}) {
+    for (const Case& c :
+         {Case{"Ctrl+C", 0, 130}, Case{"SIGTERM", SIGTERM, 143}, Case{"SIGHUP", SIGHUP, 129}}) {
         SCOPED_TRACE(c.name);
         Workspace workspace;
         workspace.AddFile("X.ZIP", NotZip);
@@ -249,6 +255,23 @@ TEST(HostTerminalInTmux, SignalsAtAKeyWaitGiveTheTerminalBack) {
         pane.Type("stty -a | tr ' ;' '\\n\\n' | grep -x -E -e '-?icanon' -e '-?echo' | tr '\\n' ' '; echo .");
         EXPECT_TRUE(pane.WaitForText("icanon echo .")) << pane.Capture();
     }
+}
+
+TEST(HostTerminalInTmux, KeysTypedBeforeAWaitAreThrownAway) {
+    Workspace workspace;
+    std::ifstream fixture(fs::path(FIXTURES_DIR) / "zip/pages45.zip", std::ios::binary);
+    workspace.AddFile("PAGES.ZIP", std::string(std::istreambuf_iterator<char>(fixture), {}));
+    START_PANE(pane, workspace);
+    // F3 twice while the shell still sleeps: kept, they would turn the page
+    // and save the catalog.
+    pane.Type("sleep 0.5; ./vncat /PAGES.ZIP; echo status=$?");
+    pane.Keys("F3 F3");
+    ASSERT_TRUE(pane.WaitForText("Page 1 of 2")) << pane.Capture();
+    pane.Keys("Escape");
+    ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
+    pane.Keys("Escape");
+    ASSERT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();
+    EXPECT_FALSE(fs::exists(workspace.Path() / "ARCLIST.TXT"));
 }
 
 // Checks that the bytes hold nothing but UTF-8 glyphs, the line controls
@@ -373,6 +396,35 @@ TEST(HostTerminalInTmux, TooSmallTerminalGetsANoticeAndTheScreenAfterResize) {
 
     pane.Keys("Escape");
     EXPECT_TRUE(pane.WaitForText("status=1\n$")) << pane.Capture();
+}
+
+TEST(HostTerminalInTmux, AttributesAsColoursOrAsAMonochromeDisplayShowsThem) {
+    // The failure screen: window 17h, advice 1Fh, status row 70h.
+    const std::regex anyColour("\x1b\\[(3|4|9|10)[0-7]m");
+    for (const bool monochrome : {false, true}) {
+        SCOPED_TRACE(monochrome ? "NO_COLOR" : "colour");
+        Workspace workspace;
+        workspace.AddFile("X.ZIP", NotZip);
+        START_PANE(pane, workspace);
+        pane.Type(std::string(monochrome ? "NO_COLOR=1 " : "") + "./vncat /X.ZIP");
+        ASSERT_TRUE(pane.WaitForText("ZIP signature not found in X.ZIP")) << pane.Capture();
+        const std::vector<std::string> lines = Lines(pane.Capture(true));
+        ASSERT_EQ(25u, lines.size());
+        if (!monochrome) {
+            // CGA blue is ANSI 4; bright white is colour 15; light grey 7.
+            EXPECT_NE(std::string::npos, lines[0].find("\x1b[44m")) << lines[0];
+            EXPECT_NE(std::string::npos, lines[0].find("\x1b[37m")) << lines[0];
+            EXPECT_NE(std::string::npos, lines[11].find("\x1b[97mRun PKZIPFIX")) << lines[11];
+            EXPECT_NE(std::string::npos, lines[24].find("\x1b[30m")) << lines[24];
+            EXPECT_NE(std::string::npos, lines[24].find("\x1b[47m")) << lines[24];
+        } else {
+            for (const std::string& line : lines) EXPECT_FALSE(std::regex_search(line, anyColour)) << line;
+            EXPECT_NE(std::string::npos, lines[11].find("\x1b[1mRun PKZIPFIX")) << lines[11];
+            EXPECT_TRUE(lines[24].starts_with("\x1b[7m")) << lines[24];
+        }
+        pane.Keys("Escape");
+        EXPECT_TRUE(TmuxPane::WaitUntil([&] { return pane.Format("#{alternate_on}") == "0"; }));
+    }
 }
 
 }  // namespace

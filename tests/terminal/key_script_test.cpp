@@ -1,0 +1,116 @@
+// The built programs with a key script: standard input that is not a
+// terminal is the keyboard and standard output that is not one shows
+// nothing. ARCLIST.TXT comes out as the emulated PC writes it for the same
+// keys.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "catalog/vncat.h"
+#include "platform/emulated/emulated_pc.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string FixtureBytes(const std::string& relativePath) {
+    return ReadAll(fs::path(FIXTURES_DIR) / relativePath);
+}
+
+class ScriptDirectory {
+public:
+    ScriptDirectory() {
+        std::string pattern = (fs::temp_directory_path() / "vantrel-script-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~ScriptDirectory() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ScriptDirectory(const ScriptDirectory&) = delete;
+    ScriptDirectory& operator=(const ScriptDirectory&) = delete;
+    const fs::path& Path() const { return path_; }
+
+    // Runs the shell command in the directory; its exit status.
+    int Run(const std::string& command) const {
+        const int status = std::system(("cd '" + path_.string() + "' && " + command).c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    fs::path path_;
+};
+
+// What the emulated PC saves in ARCLIST.TXT for the keys ("" for no file).
+std::string EmulatedList(const std::string& archive, const std::vector<uint16_t>& keys) {
+    EmulatedPc emulated;
+    emulated.AddFile("PAGES.ZIP", archive);
+    emulated.keyboard.TypeLater(keys);
+    EXPECT_EQ(ExitOk, RunVncat(emulated.pc(), "/PAGES.ZIP"));
+    return emulated.FileExists("ARCLIST.TXT") ? emulated.ReadFile("ARCLIST.TXT") : std::string();
+}
+
+TEST(KeyScript, KeysFromStandardInputAsTheEmulatedKeyboardTypesThem) {
+    // Two pages: one key turns the page, the next answers the prompt.
+    const std::string archive = FixtureBytes("zip/pages45.zip");
+    struct Case {
+        std::string script;
+        std::vector<uint16_t> keys;
+    };
+    const std::vector<Case> cases = {
+        {"\r\x1bOR", {KeyEnter, KeyF3}},
+        {"x\x1b[19~", {0x2D78, KeyF8}},
+        {"\x1bOA\x1b[13~", {0x4800, KeyF3}},    // Up, then F3 in its other form
+        {"\r\x1b", {KeyEnter, KeyEsc}},         // Esc at the prompt
+        {"\r", {KeyEnter}},                     // the end of input is Esc
+        {"", {}},                               // Esc at every wait
+        {"\r\x1bX\x1bOR", {KeyEnter, KeyEsc}},  // ESC X is Esc, not F3 later
+        {"\r\x1b[99~\x1bOR", {KeyEnter, KeyEsc}},
+        {"\x1b\x1bOR", {KeyEsc, KeyF3}},  // Esc stops paging, then F3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.script));
+        ScriptDirectory directory;
+        std::ofstream(directory.Path() / "PAGES.ZIP", std::ios::binary) << archive;
+        std::ofstream(directory.Path() / "keys", std::ios::binary) << c.script;
+        const int status = directory.Run(std::string("'") + VNCAT_PATH + "' /PAGES.ZIP <keys >out 2>err");
+        EXPECT_EQ(0, status) << ReadAll(directory.Path() / "err");
+        EXPECT_EQ("", ReadAll(directory.Path() / "out"));  // nothing is drawn
+        const std::string expected = EmulatedList(archive, c.keys);
+        const bool saved = c.keys.size() == 2 && (c.keys[1] == KeyF3 || c.keys[1] == KeyF8);
+        EXPECT_EQ(saved, !expected.empty());
+        EXPECT_EQ(expected, ReadAll(directory.Path() / "ARCLIST.TXT"));
+    }
+}
+
+TEST(KeyScript, FromAPipeAndWithEndedInputEverywhere) {
+    const std::string archive = FixtureBytes("zip/pages45.zip");
+    ScriptDirectory directory;
+    std::ofstream(directory.Path() / "PAGES.ZIP", std::ios::binary) << archive;
+    EXPECT_EQ(0, directory.Run(std::string("printf '\\r\\033[19~' | '") + VNCAT_PATH + "' /PAGES.ZIP >out"));
+    EXPECT_EQ(EmulatedList(archive, {KeyEnter, KeyF8}), ReadAll(directory.Path() / "ARCLIST.TXT"));
+    EXPECT_EQ("", ReadAll(directory.Path() / "out"));
+
+    // A key wait at the ZIP reader's failure screen, and VNSYS's one wait.
+    std::ofstream(directory.Path() / "X.ZIP", std::ios::binary) << std::string(5000, 'x');
+    EXPECT_EQ(1, directory.Run(std::string("'") + VNCAT_PATH + "' /X.ZIP </dev/null >out 2>err"));
+    EXPECT_EQ("", ReadAll(directory.Path() / "out"));
+    EXPECT_TRUE(ReadAll(directory.Path() / "err").starts_with("vncat: X.ZIP: ZIP signature not found"));
+    EXPECT_EQ(0, directory.Run(std::string("'") + VNSYS_PATH + "' </dev/null >out 2>err"));
+    EXPECT_EQ("", ReadAll(directory.Path() / "out"));
+}
+
+}  // namespace
+}  // namespace vantrel
