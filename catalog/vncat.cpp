@@ -121,7 +121,14 @@ int RunVncat(Pc& pc, std::string_view commandTail) {
     BlinkCleanUp(vn);
     ShowCursor(vn);
     if (!vn.failureNotice.empty()) {
-        pc.errorOutput.Write("vncat: " + vn.failureNotice + "\n");
+        // The notice may hold a file name from the command line or an
+        // archive: no control byte of it reaches the terminal.
+        std::string notice = vn.failureNotice;
+        for (char& c : notice) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte < 0xA0)) c = '?';
+        }
+        pc.errorOutput.Write("vncat: " + notice + "\n");
         return ExitFailure;
     }
     return ExitOk;

@@ -76,6 +76,11 @@ TEST_F(VncatRun, MissingFileBlanksAndGivesTheScreenBackExactly) {
     EXPECT_FALSE(m.videoBios.CursorHidden());
 }
 
+TEST_F(VncatRun, NoControlByteOfANameReachesStandardError) {
+    EXPECT_EQ(ExitFailure, RunVncat(m.pc(), "/\x1b]0;owned\x07\x9b" "2J.zip"));
+    EXPECT_EQ("vncat: ?]0;OWNED??2J.ZIP: no such file\n", m.errorOutput.str());
+}
+
 TEST_F(VncatRun, RefusedNamesAndEmptyFiles) {
     m.AddFile("EMPTY.ZIP", "");
     struct Case { std::string tail; std::string notice; };

@@ -115,7 +115,9 @@ TEST(ZipPagerInTmux, TwoPagesThenSaveAndTheScreenComesBack) {
         EXPECT_EQ(std::string::npos, screen.find("F0001.TXT")) << screen;
 
         pane.Keys("F3");
-        screen = pane.WaitFor("Archive Catalog", false);
+        // The program may take a moment to end (a sanitizer build checks for
+        // leaks on the way out): wait for the shell's next prompt.
+        screen = pane.WaitFor("$ ./vncat /PAGES.ZIP\n$");
         EXPECT_EQ(std::string::npos, screen.find("Archive Catalog")) << screen;
         // The shell's own screen: the command line and a fresh prompt.
         EXPECT_EQ(0u, screen.find("$ ./vncat /PAGES.ZIP\n$")) << screen;
