@@ -130,7 +130,14 @@ TEST(VnsysInTmux, DrawsTheReportWaitsForAnyKeyAndGivesThePaneBack) {
     EXPECT_EQ("Upper          384K", shown[17].substr(7, 19));
 
     pane.Keys("x");
-    const std::vector<std::string> after = pane.WaitFor("[ Esc to Cancel ]", false);
+    pane.WaitFor("[ Esc to Cancel ]", false);
+    // The program may take a moment to end (a sanitizer build checks for
+    // leaks on the way out): wait for the shell's next prompt.
+    std::vector<std::string> after = pane.Rows();
+    for (int i = 0; i < 100 && after[2].substr(0, 2) != "$ "; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        after = pane.Rows();
+    }
     // The shell's own screen: what was there, then the command line and a new prompt.
     EXPECT_EQ(before[0], after[0]);
     EXPECT_NE(std::string::npos, after[1].find(VNSYS_PATH));
