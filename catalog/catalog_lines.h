@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "screen/number_text.h"
+
 namespace vantrel {
 
 constexpr int MaxCatalogLines = 700;
 constexpr int MaxListedMembers = 500;
-
-// Number text: a leading blank (or "-") and the decimal digits.
-std::string NumberText(int64_t value);
-// The same without the leading blank.
-std::string TrimmedNumberText(int64_t value);
 
 std::string DosDate(uint16_t date);
 std::string DosTime(uint16_t time);
