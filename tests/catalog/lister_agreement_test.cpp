@@ -1,0 +1,301 @@
+// Whole runs on the emulated PC against independent listers: for every LZH
+// and ZOO fixture, what vncat saves with F3 agrees with what lsar -l says
+// about the same file, and for every ZIP fixture with what unzip -lq says
+// (the listings in tests/fixtures/listings). The ARC and PAK fixtures are
+// checked against nomarch in arc_test.cpp.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalog/vncat.h"
+#include "platform/emulated/emulated_pc.h"
+#include "platform/keyboard.h"
+#include "support/reader_support.h"
+
+namespace vantrel {
+namespace {
+
+using namespace readertest;
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// One member as a lister shows it; times to the minute.
+struct Listed {
+    std::string name;
+    long long sizeBytes = 0;
+    int year = 0, month = 0, day = 0, hours = 0, minutes = 0;
+};
+
+// What a lister said: its members, and the total line when it gave one.
+struct ListerOutput {
+    std::vector<Listed> members;
+    std::optional<long long> totalBytes;
+    std::optional<long long> totalCount;
+    bool recognised = true;
+};
+
+// lsar -l: "  0. -----          50  64.0%  lh5   1990-04-01 08:00  README.TXT".
+ListerOutput ParseLsar(const std::string& text) {
+    ListerOutput out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Couldn't recognize the archive format.") != std::string::npos) out.recognised = false;
+        Listed m;
+        int index = 0;
+        int nameStart = 0;
+        if (std::sscanf(line.c_str(), " %d. %*s %lld %*s %*s %d-%d-%d %d:%d %n", &index, &m.sizeBytes, &m.year,
+                        &m.month, &m.day, &m.hours, &m.minutes, &nameStart) == 7 &&
+            nameStart > 0) {
+            m.name = line.substr(static_cast<size_t>(nameStart));
+            out.members.push_back(m);
+        }
+    }
+    return out;
+}
+
+// unzip -lq: "      214  1988-03-14 00:05   README.TXT", and the closing
+// "   104537                     6 files".
+ListerOutput ParseUnzip(const std::string& text) {
+    ListerOutput out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("End-of-central-directory signature not found") != std::string::npos) {
+            out.recognised = false;
+        }
+        Listed m;
+        int nameStart = 0;
+        long long count = 0;
+        char word[8] = {};
+        if (std::sscanf(line.c_str(), " %lld %d-%d-%d %d:%d %n", &m.sizeBytes, &m.year, &m.month, &m.day,
+                        &m.hours, &m.minutes, &nameStart) == 6 &&
+            nameStart > 0) {
+            m.name = line.substr(static_cast<size_t>(nameStart));
+            out.members.push_back(m);
+        } else if (std::sscanf(line.c_str(), " %lld %lld %7s", &m.sizeBytes, &count, word) == 3 &&
+                   std::string(word).starts_with("file")) {
+            out.totalBytes = m.sizeBytes;
+            out.totalCount = count;
+        }
+    }
+    return out;
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// How the catalog names a member the lister shows as name.
+enum class NameRule {
+    // ZIP: the stored name, directory and all, cut to 12.
+    Zip,
+    // LZH level 0: the header's name holds the directory with "\"
+    // separators (lsar shows "/"); the line cuts it to 13.
+    LzhWithDirectory,
+    // LZH levels 1 and 2: the header's name (level 1) or file-name extended
+    // header (level 2) is the base name alone; lsar adds the directory from
+    // its own extended header. Cut to 13.
+    LzhBaseName,
+    // ZOO: the entry's 13-byte name field holds the short name; lsar shows
+    // the long name and the directory from the entry's variable part. The
+    // generator (gen_pak_zoo.py) made the short name as zoo does for a name
+    // that is no 8.3 name: the first 8 of the stem, the first 3 of the
+    // extension.
+    ZooShortName,
+};
+
+std::string CatalogName(const std::string& listed, NameRule rule) {
+    switch (rule) {
+        case NameRule::Zip:
+            return listed.substr(0, 12);
+        case NameRule::LzhWithDirectory: {
+            std::string name = listed;
+            for (char& c : name) {
+                if (c == '/') c = '\\';
+            }
+            return name.substr(0, 13);
+        }
+        case NameRule::LzhBaseName:
+            return BaseName(listed).substr(0, 13);
+        case NameRule::ZooShortName: {
+            const std::string base = BaseName(listed);
+            const size_t dot = base.rfind('.');
+            const std::string stem = base.substr(0, dot);
+            if (dot == std::string::npos) return stem.substr(0, 8);
+            return stem.substr(0, 8) + "." + base.substr(dot + 1, 3);
+        }
+    }
+    return listed;
+}
+
+// Sets TZ for the life of the object and puts the previous value back.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) saved_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (saved_)
+            setenv("TZ", saved_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+struct Case {
+    const char* fixture;  // under tests/fixtures
+    NameRule rule;
+    // The listing the catalog is held against, when not the fixture's own.
+    const char* listing = nullptr;
+    // Members at the end of the listing that the catalog leaves out.
+    size_t leftOut = 0;
+    // The member count of the total line, when it is not the lister's.
+    std::optional<long long> totalCount = std::nullopt;
+};
+
+// Runs vncat over the fixture, saves with F3 and holds the saved entries,
+// blank line and total line against the lister's output.
+void ExpectAgreement(const Case& c) {
+    const std::string fixture = c.fixture;
+    SCOPED_TRACE(fixture);
+    const std::string file = fixture.substr(fixture.find('/') + 1);
+    const std::string listingText = Fixture("listings/" + std::string(c.listing ? c.listing : c.fixture) + ".txt");
+    const ListerOutput lister = c.rule == NameRule::Zip ? ParseUnzip(listingText) : ParseLsar(listingText);
+
+    EmulatedPc m;
+    const std::string archive = Upper(file);
+    m.AddFile(archive, Fixture(fixture));
+    // Enough keys for every page of a 500-member catalog, then F3.
+    std::vector<uint16_t> keys(13, KeyEnter);
+    keys.push_back(KeyF3);
+    m.keyboard.TypeLater(keys);
+    const int status = RunVncat(m.pc(), "/" + archive);
+
+    if (!lister.recognised && c.rule == NameRule::Zip) {
+        // unzip finds no end record: vncat shows its failure screen and
+        // saves nothing either.
+        EXPECT_EQ(ExitFailure, status);
+        EXPECT_FALSE(m.FileExists("ARCLIST.TXT"));
+        return;
+    }
+    // lsar does not recognise a closing byte alone (empty.lzh): like the
+    // lister, the catalog lists no member.
+    ASSERT_EQ(ExitOk, status);
+
+    std::vector<std::string> saved;
+    std::istringstream savedText(m.ReadFile("ARCLIST.TXT"));
+    for (std::string line; std::getline(savedText, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        saved.push_back(line);
+    }
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ(" " + HeaderLine(archive, static_cast<int64_t>(Fixture(fixture).size())), saved[1]);
+
+    ASSERT_GE(lister.members.size(), c.leftOut);
+    const size_t count = std::min<size_t>(lister.members.size() - c.leftOut, MaxListedMembers);
+    long long listedBytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const Listed& member = lister.members[i];
+        listedBytes += member.sizeBytes;
+        ASSERT_LT(3 + i, saved.size());
+        // Compared without case: ZOO names are shown in upper case, the
+        // listers show ARC names in lower case.
+        EXPECT_EQ(Upper(" " + EntryLine(CatalogName(member.name, c.rule), member.sizeBytes,
+                                        Date(member.year, member.month, member.day),
+                                        Time(member.hours, member.minutes))),
+                  Upper(saved[3 + i]))
+            << member.name;
+    }
+    ASSERT_GE(saved.size(), count + 5);
+    // The blank line; it is 37 blanks once shown in a left column.
+    EXPECT_EQ(std::string::npos, saved[3 + count].find_first_not_of(' '));
+    // The ZIP total counts every member, listed or not, as unzip's does; the
+    // other readers total the members they list.
+    const long long totalBytes = lister.totalBytes.value_or(listedBytes);
+    const long long totalCount =
+        c.totalCount.value_or(lister.totalCount.value_or(static_cast<long long>(count)));
+    EXPECT_EQ(" " + TotalLine(totalBytes, totalCount), saved[4 + count]);
+}
+
+TEST(ListerAgreement, LzhCatalogsAgreeWithLsar) {
+    // Level-2 headers carry a Unix time, which the catalog shows in local
+    // time; the listings were made in UTC.
+    ScopedTimeZone utc("UTC0");
+    const Case cases[] = {
+        {"lzh/level0.lzh", NameRule::LzhWithDirectory},
+        {"lzh/level1.lzh", NameRule::LzhBaseName},
+        {"lzh/level2.lzh", NameRule::LzhBaseName},
+        {"lzh/empty.lzh", NameRule::LzhBaseName},
+        // 520 members: the catalog lists the first 500 and totals them.
+        {"lzh/many520.lzh", NameRule::LzhBaseName},
+    };
+    for (const Case& c : cases) ExpectAgreement(c);
+}
+
+TEST(ListerAgreement, ZooCatalogsAgreeWithLsar) {
+    const Case cases[] = {
+        {"zoo/three.zoo", NameRule::ZooShortName},
+        {"zoo/type1.zoo", NameRule::ZooShortName},
+        {"zoo/empty.zoo", NameRule::ZooShortName},
+        {"zoo/deleted.zoo", NameRule::ZooShortName},
+        {"zoo/longname.zoo", NameRule::ZooShortName},
+        {"zoo/comment.zoo", NameRule::ZooShortName},
+        // lsar wants the tag in the archive header and lists nothing without
+        // it; the catalog takes the first entry at byte 42 then. The entries
+        // there are those of comment.zoo.
+        {"zoo/notag.zoo", NameRule::ZooShortName, "zoo/comment.zoo"},
+        {"zoo/nextlen.zoo", NameRule::ZooShortName},
+        // The last entry's next-pointer lies past the end of the file: lsar
+        // lists that entry and then fails; the catalog ends the chain at it
+        // without listing it.
+        {"zoo/nextpast.zoo", NameRule::ZooShortName, nullptr, 1},
+        // 520 entries: the catalog lists the first 500 and totals them.
+        {"zoo/many520.zoo", NameRule::ZooShortName},
+    };
+    for (const Case& c : cases) ExpectAgreement(c);
+}
+
+TEST(ListerAgreement, ZipCatalogsAgreeWithUnzip) {
+    const Case cases[] = {
+        {"zip/sample.zip", NameRule::Zip},
+        {"zip/two.zip", NameRule::Zip},
+        {"zip/comment600.zip", NameRule::Zip},
+        {"zip/comment65000.zip", NameRule::Zip},
+        {"zip/names.zip", NameRule::Zip},
+        {"zip/ten.zip", NameRule::Zip},
+        {"zip/pages45.zip", NameRule::Zip},
+        // 520 members: 500 listed, all 520 in the total line, as unzip's.
+        {"zip/many520.zip", NameRule::Zip},
+        {"zip/empty.zip", NameRule::Zip},
+        {"zip/nested.zip", NameRule::Zip},
+        {"zip/sevenzip.zip", NameRule::Zip},
+        // The end record was patched to count 5 members: unzip lists the 3
+        // and stops with an error, before any total line; the catalog lists
+        // the 3 and takes its count from the end record.
+        {"zip/short_count.zip", NameRule::Zip, nullptr, 0, 5},
+        {"zip/zip64.zip", NameRule::Zip},
+        {"zip/notzip5000.zip", NameRule::Zip},
+        {"zip/notzip1000.zip", NameRule::Zip},
+        {"zip/notzip300.zip", NameRule::Zip},
+    };
+    for (const Case& c : cases) ExpectAgreement(c);
+}
+
+}  // namespace
+}  // namespace vantrel
