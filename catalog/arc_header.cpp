@@ -30,6 +30,7 @@ void CatalogArcHeaders(Vncat& vn, ArcNameRule memberName) {
 
     int64_t total = 0;
     int listed = 0;
+    int64_t position = 0;  // where the header being read starts
     std::array<uint8_t, ArcHeaderLength> header{};
     while (listed < MaxListedMembers) {
         if (!ReadArcHeader(vn, handle, header)) break;
@@ -45,11 +46,13 @@ void CatalogArcHeaders(Vncat& vn, ArcNameRule memberName) {
         // The next header starts after this member's data; when no more
         // than the end marker's two bytes would be left there, the archive
         // is done.
-        const int64_t afterHeader = vn.files.FileTell(handle);
-        if (afterHeader < 0) break;
-        const int64_t next = afterHeader + Le32(bytes, ArcStoredSizeOffset);
+        // A seek that does not arrive ends the walk, so that the data of a
+        // member (an archive stored in the archive, say) is never taken for
+        // headers.
+        const int64_t next = position + static_cast<int64_t>(ArcHeaderLength) + Le32(bytes, ArcStoredSizeOffset);
         if (next + static_cast<int64_t>(ArcEndMarkerLength) >= length) break;
-        vn.files.FileSeek(handle, next);
+        if (vn.files.FileSeek(handle, next) != next) break;
+        position = next;
     }
 
     // An archive that lists nothing still shows its catalog of 0 files.

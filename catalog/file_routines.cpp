@@ -105,10 +105,12 @@ bool FileRoutines::FileWriteString(int handle, const std::string& text) {
     return result.value == text.size();
 }
 
-void FileRoutines::FileSeek(int handle, int64_t position) {
-    if (handle == 0) return;
+int64_t FileRoutines::FileSeek(int handle, int64_t position) {
+    if (handle == 0) return -1;
     Guard guard(*this);
-    pc_.dos.Seek(static_cast<uint16_t>(handle), SeekMethod::FromStart, position);
+    const auto result = pc_.dos.Seek(static_cast<uint16_t>(handle), SeekMethod::FromStart, position);
+    if (guard.Failed() || result.Carry()) return -1;
+    return result.value;
 }
 
 int64_t FileRoutines::FileTell(int handle) {

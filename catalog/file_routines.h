@@ -32,7 +32,9 @@ public:
     size_t FileReadString(int handle, std::string& text);
     // Returns whether every byte was written.
     bool FileWriteString(int handle, const std::string& text);
-    void FileSeek(int handle, int64_t position);
+    // Returns the new position, or -1 when the seek failed (DOS gives the
+    // position back, so no second call is needed to check it).
+    int64_t FileSeek(int handle, int64_t position);
     int64_t FileTell(int handle);
     int64_t FileLength(int handle);
     // Size of the first file matching name (wildcards allowed), -1 when

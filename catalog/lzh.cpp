@@ -155,7 +155,7 @@ void CatalogLzh(Vncat& vn) {
             time = Le16(header, TimeOffset);
         }
         if (name.size() > ListedNameLength) name.resize(ListedNameLength);
-        const int64_t originalSize = static_cast<int32_t>(Le32(header, OriginalSizeOffset));
+        const int64_t originalSize = Le32(header, OriginalSizeOffset);
         total += originalSize;
         vn.catalog.AddLine(EntryLine(name, originalSize, date, time), lineCount);
         ++listed;
@@ -163,8 +163,7 @@ void CatalogLzh(Vncat& vn) {
         const uint32_t storedSize = Le32(header, StoredSizeOffset);
         const int64_t next = position + static_cast<int64_t>(headerLength) + storedSize;
         if (storedSize != 0) {
-            vn.files.FileSeek(handle, next);
-            if (vn.files.FileTell(handle) != next) break;
+            if (vn.files.FileSeek(handle, next) != next) break;
         }
         position = next;
     }

@@ -85,8 +85,7 @@ void CatalogZoo(Vncat& vn) {
     std::vector<int64_t> visited;
     std::array<uint8_t, EntryReadLength> entry{};
     while (listed < MaxListedMembers) {
-        vn.files.FileSeek(handle, position);
-        if (vn.files.FileTell(handle) != position) break;
+        if (vn.files.FileSeek(handle, position) != position) break;
         entry.fill(0);
         if (vn.files.FileRead(handle, entry) < entry.size()) break;
         if (!HasTag(entry, EntryTagOffset)) break;
@@ -95,7 +94,7 @@ void CatalogZoo(Vncat& vn) {
         const int64_t next = Le32(entry, NextOffset);
         if (next == 0 || next > length) break;
 
-        const int64_t originalSize = static_cast<int32_t>(Le32(entry, OriginalSizeOffset));
+        const int64_t originalSize = Le32(entry, OriginalSizeOffset);
         total += originalSize;
         vn.catalog.AddLine(
             EntryLine(EntryName(entry), originalSize, Le16(entry, DateOffset), Le16(entry, TimeOffset)),

@@ -159,11 +159,11 @@ TEST_F(ZooReader, ShortReadsGiveTheSameCatalog) {
 
 TEST_F(ZooReader, CriticalErrorMidWalkEndsTheWalk) {
     // Reads: the archive header, then one per entry. Seeks: three for
-    // FileLength, then a seek and a position query per entry.
+    // FileLength, then one per entry.
     for (const char* function : {"3Fh", "42h"}) {
         SCOPED_TRACE(function);
         m.AddFile("A.ZOO", Fixture("zoo/three.zoo"));
-        m.dos.InjectCriticalError(function, function == std::string("3Fh") ? 3 : 6);
+        m.dos.InjectCriticalError(function, function == std::string("3Fh") ? 3 : 5);
         const Listing listing = CatalogOf("A.ZOO");
         EXPECT_EQ(Expected("A.ZOO", 638, {Three[0]}, 120), listing.lines);
         EXPECT_EQ(2, listing.entryCount);
