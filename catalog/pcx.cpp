@@ -175,7 +175,11 @@ void PcxDecoder::Decode(bool testEndBeforeFirstRead) {
                 column_ += written;
                 // What does not fit stays pending in front of its data byte
                 // and is taken again at the start of the next plane line.
-                if (count > written)
+                // A picture whose lines hold no bytes has no room for a run
+                // even at the start of a line: the run is dropped, or it
+                // would close every line of the picture without ever being
+                // taken.
+                if (count > written && bytesPerLine > 0)
                     buffer_[i] = static_cast<uint8_t>(CountByteBase + count - written);
                 else
                     i += 2;

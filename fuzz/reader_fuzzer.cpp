@@ -2,6 +2,8 @@
 // with the fuzz input as the file. FUZZ_EXTENSION names the kind.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "catalog/vncat.h"
@@ -9,31 +11,46 @@
 
 using namespace vantrel;
 
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // One machine for the whole run: making its temporary directory again
-    // for every input would cost more than the reader.
-    static EmulatedPc* machine = new EmulatedPc(Adapter::VgaColor);
+    // A fresh machine for every input: its log, ports and keyboard keep
+    // what one input did, and nothing of it may reach the next (a machine
+    // kept would also leave memory allocated at the end of each input, and
+    // libFuzzer would search for leaks after every one).
+    auto machine = std::make_unique<EmulatedPc>(Adapter::VgaColor);
     const std::string name = std::string("FUZZ.") + FUZZ_EXTENSION;
     machine->AddFile(name, std::string(reinterpret_cast<const char*>(data), size));
-    machine->log.clear();
-    machine->errorOutput.str("");
 
-    Vncat vn(machine->pc());
-    vn.ArchivePath = name;
-    vn.ArchiveName = name;
-    vn.ScreenColor = ColorWindow;
-    const std::string kind = FUZZ_EXTENSION;
-    if (kind == "ZIP") CatalogZip(vn);
-    else if (kind == "ARC") CatalogArc(vn);
-    else if (kind == "LZH") CatalogLzh(vn);
-    else if (kind == "PAK") CatalogPak(vn);
-    else if (kind == "ZOO") CatalogZoo(vn);
-    if (kind == "PCX") {
-        // A few keys step the background colour, then Esc.
-        machine->keyboard.TypeLater({0x1E61, 0x1E61, KeyEsc});
-        ShowPcx(vn);
-    } else {
-        ShowCatalog(vn);
+    {
+        Vncat vn(machine->pc());
+        vn.ArchivePath = name;
+        vn.ArchiveName = name;
+        vn.MonitorType = vn.screen.GetMonitorType();
+        vn.ScreenColor = ColorWindow;
+        const std::string kind = FUZZ_EXTENSION;
+        if (kind == "ZIP") CatalogZip(vn);
+        else if (kind == "ARC") CatalogArc(vn);
+        else if (kind == "LZH") CatalogLzh(vn);
+        else if (kind == "PAK") CatalogPak(vn);
+        else if (kind == "ZOO") CatalogZoo(vn);
+        if (kind == "PCX") {
+            // A few keys step the background colour, then Esc.
+            machine->keyboard.TypeLater({0x1E61, 0x1E61, KeyEsc});
+            ShowPcx(vn);
+        } else {
+            // The pager shows EntryCount + 4 lines of the 700.
+            Check(vn.catalog.EntryCount >= 0 && vn.catalog.EntryCount + 4 <= MaxCatalogLines);
+            ShowCatalog(vn);
+        }
     }
+    // Every handle the reader opened is closed again.
+    Check(machine->dos.OpenHandles() == 0);
     return 0;
 }
