@@ -231,6 +231,24 @@ TEST_F(ArcReader, CriticalErrorEndsTheWalk) {
     EXPECT_EQ(0, m.dos.OpenHandles());
 }
 
+TEST_F(ArcReader, FailedSeekOverAStoredArchiveListsNothingOfIt) {
+    // INNER.ARC is stored whole: its own header for GHOST.TXT lies in the
+    // member's data, right after the outer header.
+    const std::string inner = Member("GHOST.TXT", 3, 3) + EndMarker;
+    const std::string outer = Member("INNER.ARC", static_cast<uint32_t>(inner.size()), 3).substr(0, 29) +
+                              inner + Member("LAST.TXT", 2, 2) + EndMarker;
+    // Three seeks measure the length; whichever later seek fails, nothing
+    // inside INNER.ARC is listed.
+    for (int failing : {4, 5}) {
+        SCOPED_TRACE(failing);
+        m.dos.InjectCriticalError("42h", failing);
+        Catalog("OUTER.ARC", outer);
+        EXPECT_EQ("INNER.ARC", vn.catalog.Line(3).substr(0, 9));
+        for (int i = 1; i <= 7; ++i) EXPECT_EQ(std::string::npos, vn.catalog.Line(i).find("GHOST")) << i;
+        EXPECT_EQ(0, m.dos.OpenHandles());
+    }
+}
+
 TEST_F(ArcReader, OpensReadOnlyAndReportsWhatCannotBeOpened) {
     m.AddFile("RO.ARC", Fixture("arc/one.arc"));
     m.SetReadOnly("RO.ARC", true);
