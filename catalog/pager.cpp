@@ -17,6 +17,7 @@ constexpr int16_t KeyCodeEsc = 27;
 constexpr int16_t KeyCodeF3 = -61;
 constexpr int16_t KeyCodeF8 = -66;
 constexpr const char* ListFileName = "arclist.txt";
+constexpr size_t WriteChunkBytes = 32768;
 
 enum class SaveKind { Fresh, Append };
 
@@ -74,10 +75,17 @@ bool SaveCatalog(Vncat& vn, SaveKind kind, int shownLines) {
         if (handle != NoHandle) files.FileSeek(handle, files.FileLength(handle));
     }
     if (handle == NoHandle) return false;
-    bool written = files.FileWriteString(handle, "\r\n");
+    // The catalog goes out in a few large writes rather than one per line.
+    std::string text = "\r\n";
+    bool written = true;
     for (int j = 1; j <= shownLines + 1 && written; ++j) {
-        written = files.FileWriteString(handle, ListFileLine(vn.catalog.Line(j)));
+        text += ListFileLine(vn.catalog.Line(j));
+        if (text.size() >= WriteChunkBytes) {
+            written = files.FileWriteString(handle, text);
+            text.clear();
+        }
     }
+    if (written) written = files.FileWriteString(handle, text);
     files.FileClose(handle);
     return written;
 }

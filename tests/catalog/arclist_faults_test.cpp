@@ -73,7 +73,7 @@ TEST(ArclistFaults, FullDiskDuringAppendKeepsTheEarlierList) {
     EmulatedPc m;
     m.AddFile("A.ZIP", TwoMemberZip());
     m.AddFile("ARCLIST.TXT", "earlier catalog\r\n");
-    m.dos.InjectCriticalError("40h", 2, /*sticky=*/true);
+    m.dos.InjectCriticalError("40h", 1, /*sticky=*/true);
     const SaveRun run = RunWithKeys(m, "/A.ZIP", {KeyF8, KeyEnter});
     EXPECT_EQ(ExitFailure, run.status);
     EXPECT_NE(std::string::npos, run.statusRow.find("ARCLIST.TXT could not be written"));

@@ -228,8 +228,8 @@ TEST(Pager, FailedSaveIsReported) {
     const Case cases[] = {
         {"F3 on a read-only file", KeyF3, true, nullptr, 0},
         {"F8 on a read-only file", KeyF8, true, nullptr, 0},
-        {"F3, write error on the third line", KeyF3, false, "40h", 3},
-        {"F8, write error on the first line", KeyF8, false, "40h", 1},
+        {"F3, write error", KeyF3, false, "40h", 1},
+        {"F8, write error", KeyF8, false, "40h", 1},
         // The old file cannot be emptied: writing over it would leave its tail.
         {"F3, the file cannot be created", KeyF3, false, "3Ch", 1},
     };
