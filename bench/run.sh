@@ -43,7 +43,8 @@ data = random.Random(1).randbytes(5 * 1024 * 1024).replace(b'P', b'Q')
 open('NOEND.ZIP', 'wb').write(data)
 PY
 # F3 as an xterm sends it: the catalog is saved to ARCLIST.TXT here.
-printf '\eOR' >F3.KEY
+# Enter through the pages (13 at the most with 500 members listed), then F3.
+printf '\r\r\r\r\r\r\r\r\r\r\r\r\r\eOR' >F3.KEY
 
 ARCHIVES=(M500.ZIP M20000.ZIP NOEND.ZIP)
 declare -A VN_TIME UZ_TIME VN_INSN UZ_INSN VN_RSS UZ_RSS
