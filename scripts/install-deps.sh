@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-          tmux libchafa-dev console-setup-linux)
+          tmux libchafa-dev console-setup-linux xvfb xterm imagemagick)
 for option in "$@"; do
     case $option in
         --fuzz) packages+=(clang libclang-rt-14-dev) ;;

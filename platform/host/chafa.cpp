@@ -58,6 +58,10 @@ struct ChafaLibrary::Api {
     int (*termInfoHaveSeq)(const void*, int);
     void (*termInfoUnref)(void*);
     char* (*stringFree)(GString*, int);
+    // Optional: where they are missing, a detected terminal's description
+    // is used as it is.
+    void* (*termDbGetFallbackInfo)(void*);
+    void (*termInfoSupplement)(void*, void*);
 };
 
 ChafaLibrary::~ChafaLibrary() {
@@ -104,6 +108,12 @@ bool ChafaLibrary::Load(std::string& problem) {
     bind(api->termInfoHaveSeq, "chafa_term_info_have_seq");
     bind(api->termInfoUnref, "chafa_term_info_unref");
     bind(api->stringFree, "g_string_free");
+    if (complete) {
+        api->termDbGetFallbackInfo =
+            reinterpret_cast<void* (*)(void*)>(::dlsym(handle, "chafa_term_db_get_fallback_info"));
+        api->termInfoSupplement =
+            reinterpret_cast<void (*)(void*, void*)>(::dlsym(handle, "chafa_term_info_supplement"));
+    }
     if (!complete) {
         delete api;
         ::dlclose(handle);
@@ -117,12 +127,27 @@ bool ChafaLibrary::Load(std::string& problem) {
 
 PictureMode ChafaLibrary::DetectMode(char** environment) {
     if (!Loaded()) return PictureMode::Symbols;
-    if (termInfo_ == nullptr) termInfo_ = api_->termDbDetect(api_->termDbGetDefault(), environment);
-    if (termInfo_ == nullptr) return PictureMode::Symbols;
-    if (api_->termInfoHaveSeq(termInfo_, ChafaTermSeqBeginKittyImmediateImageV1)) return PictureMode::Kitty;
-    if (api_->termInfoHaveSeq(termInfo_, ChafaTermSeqBeginIterm2Image)) return PictureMode::Iterm2;
-    if (api_->termInfoHaveSeq(termInfo_, ChafaTermSeqBeginSixels)) return PictureMode::Sixels;
-    return PictureMode::Symbols;
+    if (detected_) return detectedMode_;
+    detected_ = true;
+    termInfo_ = api_->termDbDetect(api_->termDbGetDefault(), environment);
+    if (termInfo_ == nullptr) return detectedMode_;
+    if (api_->termInfoHaveSeq(termInfo_, ChafaTermSeqBeginKittyImmediateImageV1))
+        detectedMode_ = PictureMode::Kitty;
+    else if (api_->termInfoHaveSeq(termInfo_, ChafaTermSeqBeginIterm2Image))
+        detectedMode_ = PictureMode::Iterm2;
+    else if (api_->termInfoHaveSeq(termInfo_, ChafaTermSeqBeginSixels))
+        detectedMode_ = PictureMode::Sixels;
+    // The image sequences chafa does not know this terminal for are added
+    // from its common forms, for a mode found out by other means (the
+    // terminal's own answer, or the user's setting).
+    if (api_->termDbGetFallbackInfo != nullptr && api_->termInfoSupplement != nullptr) {
+        void* fallback = api_->termDbGetFallbackInfo(api_->termDbGetDefault());
+        if (fallback != nullptr) {
+            api_->termInfoSupplement(termInfo_, fallback);
+            api_->termInfoUnref(fallback);
+        }
+    }
+    return detectedMode_;
 }
 
 std::string ChafaLibrary::Render(const uint8_t* rgb, int width, int height, const PictureCells& cells,

@@ -31,11 +31,14 @@ public:
     bool Loaded() const { return handle_ != nullptr; }
 
     // What the terminal the environment describes can show: an image
-    // protocol chafa knows it for, else symbols.
+    // protocol chafa knows it for, else symbols. Asked once; later calls
+    // give the same answer.
     PictureMode DetectMode(char** environment);
 
     // The terminal text that draws an RGB picture (3 bytes a pixel) into the
-    // given cells, from the cursor position.
+    // given cells, from the cursor position. Any mode may be asked for:
+    // the sequences of the terminal DetectMode found are used where it has
+    // them, the common ones elsewhere.
     std::string Render(const uint8_t* rgb, int width, int height, const PictureCells& cells, PictureMode mode,
                        SymbolColours colours);
 
@@ -44,6 +47,8 @@ private:
     void* handle_ = nullptr;
     Api* api_ = nullptr;
     void* termInfo_ = nullptr;
+    bool detected_ = false;
+    PictureMode detectedMode_ = PictureMode::Symbols;
 };
 
 }  // namespace vantrel

@@ -22,6 +22,11 @@ namespace {
 
 constexpr int DefaultCellWidth = 10;
 constexpr int DefaultCellHeight = 20;
+// How long the terminal is given to answer the device attributes query.
+// An answer that comes later is read as a report by the keyboard and
+// dropped.
+constexpr int DeviceAttributesWaitMs = 300;
+constexpr char PrimaryDeviceAttributes[] = "\x1b[c";
 
 bool EnvironmentHas(const char* name, const char* value = nullptr) {
     const char* set = std::getenv(name);
@@ -53,6 +58,30 @@ std::string WithCarriageReturns(const std::string& text) {
 
 }  // namespace
 
+std::optional<PictureMode> PictureModeSetting(const char* value) {
+    if (value == nullptr) return std::nullopt;
+    const std::string_view setting = value;
+    if (setting == "sixel") return PictureMode::Sixels;
+    if (setting == "kitty") return PictureMode::Kitty;
+    if (setting == "iterm") return PictureMode::Iterm2;
+    if (setting == "symbols") return PictureMode::Symbols;
+    return std::nullopt;
+}
+
+bool ReportsSixels(std::string_view report) {
+    if (!report.starts_with("\x1b[?") || !report.ends_with('c')) return false;
+    std::string_view parameters = report.substr(3, report.size() - 4);
+    const size_t classEnd = parameters.find(';');
+    if (classEnd == std::string_view::npos) return false;
+    parameters.remove_prefix(classEnd + 1);
+    while (!parameters.empty()) {
+        const size_t end = std::min(parameters.find(';'), parameters.size());
+        if (parameters.substr(0, end) == "4") return true;
+        parameters.remove_prefix(std::min(end + 1, parameters.size()));
+    }
+    return false;
+}
+
 PictureCells FitPicture(int terminalColumns, int terminalRows, int cellWidth, int cellHeight) {
     PictureCells cells;
     cells.cellWidth = cellWidth > 0 ? cellWidth : DefaultCellWidth;
@@ -82,7 +111,10 @@ std::string PictureText(const PlanarMemory& planes, ChafaLibrary& chafa, const P
 bool HostGraphics::SetGraphicsMode(std::string& problem) {
     if (terminal_.Drawing()) {
         if (!chafa_.Load(problem)) return false;
-        mode_ = EnvironmentHas("TMUX") ? PictureMode::Symbols : chafa_.DetectMode(environ);
+        if (!modeChosen_) {
+            mode_ = ChoosePictureMode();
+            modeChosen_ = true;
+        }
         colours_ = TerminalColours();
     }
     if (!fontLoaded_) {
@@ -102,10 +134,26 @@ bool HostGraphics::SetGraphicsMode(std::string& problem) {
     return true;
 }
 
+// The user's setting first; inside tmux, symbols (tmux keeps a pane as
+// text and passes no image on); then what chafa knows of the
+// terminal by its name; and last the terminal's own word, as a terminal
+// that shows sixels names them among its device attributes (xterm does so
+// as a VT340, while its name stays "xterm").
+PictureMode HostGraphics::ChoosePictureMode() {
+    if (const auto setting = PictureModeSetting(std::getenv("VANTREL_PICTURES"))) return *setting;
+    if (EnvironmentHas("TMUX")) return PictureMode::Symbols;
+    const PictureMode detected = chafa_.DetectMode(environ);
+    if (detected != PictureMode::Symbols) return detected;
+    if (ReportsSixels(terminal_.Ask(PrimaryDeviceAttributes, 'c', DeviceAttributesWaitMs)))
+        return PictureMode::Sixels;
+    return PictureMode::Symbols;
+}
+
 void HostGraphics::SetTextMode(uint8_t mode) {
     const uint16_t segment = mode == 7 ? MonoTextSegment : ColorTextSegment;
     for (uint16_t i = 0; i < 2000; ++i) memory_.WriteWord(segment, static_cast<uint16_t>(2 * i), 0x0720);
-    if (graphicsMode_ && terminal_.Drawing()) terminal_.WriteRaw(TerminfoString("clear"));
+    if (graphicsMode_ && terminal_.Drawing())
+        terminal_.WriteRaw(TerminfoString("sgr0") + TerminfoString("clear"));
     graphicsMode_ = false;
     terminal_.SetResizeHandler(nullptr);
     terminal_.SetTextModeActive(true);
@@ -152,7 +200,9 @@ void HostGraphics::DrawPicture() {
     // An image that reaches the last row would scroll the screen.
     const int rows = mode_ == PictureMode::Symbols ? terminal_.Rows() : terminal_.Rows() - 1;
     const PictureCells cells = FitPicture(terminal_.Columns(), rows, cellWidth, cellHeight);
-    std::string text = clearFirst_ ? TerminfoString("clear") : std::string();
+    // Cleared with the terminal's own colours, not those the text screen
+    // last used.
+    std::string text = clearFirst_ ? TerminfoString("sgr0") + TerminfoString("clear") : std::string();
     clearFirst_ = false;
     text += PictureText(planes_, chafa_, cells, mode_, colours_, rgb_);
     terminal_.WriteRaw(text);

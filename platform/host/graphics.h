@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -21,6 +22,16 @@ namespace vantrel {
 // How many cells of a terminal the 4:3 monitor picture takes: as large as
 // fits, with the cell's own pixel shape.
 PictureCells FitPicture(int terminalColumns, int terminalRows, int cellWidth, int cellHeight);
+
+// The picture mode the user asks for with a setting (VANTREL_PICTURES):
+// "sixel", "kitty", "iterm" or "symbols"; nothing for any other value or
+// none.
+std::optional<PictureMode> PictureModeSetting(const char* value);
+
+// Whether a terminal's primary device attributes report (ESC [ ? class ;
+// attributes c) names attribute 4, sixel graphics. The first number is the
+// terminal's class, not an attribute.
+bool ReportsSixels(std::string_view report);
 
 // The terminal text that draws the visible planes through the palette into
 // the cells, from the top left corner. rgb is working space.
@@ -50,6 +61,8 @@ public:
     bool GraphicsModeActive() const { return graphicsMode_; }
 
 private:
+    // How pictures are drawn on this terminal; found out once.
+    PictureMode ChoosePictureMode();
     void DrawPicture();
 
     RealModeMemory& memory_;
@@ -62,6 +75,7 @@ private:
     bool changed_ = false;
     bool clearFirst_ = false;
     PictureMode mode_ = PictureMode::Symbols;
+    bool modeChosen_ = false;
     SymbolColours colours_ = SymbolColours::Colours256;
     std::vector<uint8_t> rgb_;
 };

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "platform/host/signals.h"
 
@@ -32,15 +33,35 @@ constexpr NamedKey TerminfoKeys[] = {
 
 }  // namespace
 
+std::string TakeReport(std::string& bytes, char final) {
+    for (size_t start = bytes.find("\x1b[?"); start != std::string::npos;
+         start = bytes.find("\x1b[?", start + 1)) {
+        size_t end = start + 3;
+        while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) ++end;
+        if (end < bytes.size() && bytes[end] == final) {
+            std::string report = bytes.substr(start, end + 1 - start);
+            bytes.erase(start, end + 1 - start);
+            return report;
+        }
+    }
+    return {};
+}
+
 HostKeyboard::HostKeyboard(HostTerminal& terminal)
     : terminal_(terminal),
       source_(::isatty(STDIN_FILENO) != 0 ? Source::Terminal : Source::Script),
       parser_(source_ == Source::Terminal ? UnknownSequence::Dropped : UnknownSequence::EscapeThen) {
     AddKeyStrings();
-    if (source_ == Source::Terminal) EnterRawMode();
+    if (source_ == Source::Terminal) {
+        EnterRawMode();
+        terminal_.SetReportReader([this](char final, int timeoutMs) { return ReadReport(final, timeoutMs); });
+    }
 }
 
-HostKeyboard::~HostKeyboard() { RestoreInputModes(); }
+HostKeyboard::~HostKeyboard() {
+    terminal_.SetReportReader(nullptr);
+    RestoreInputModes();
+}
 
 void HostKeyboard::AddKeyStrings() {
     for (const NamedKey& named : TerminfoKeys) {
@@ -102,6 +123,33 @@ void HostKeyboard::ReadInput() {
         return;
     }
     for (ssize_t i = 0; i < got; ++i) parser_.Add(bytes[i]);
+}
+
+std::string HostKeyboard::ReadReport(char final, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string bytes;
+    std::string report;
+    while (report.empty() && !ended_) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || !WaitForInput(static_cast<int>(left)) || ended_) break;
+        char buffer[64];
+        ssize_t got = -1;
+        do {
+            got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            ended_ = true;
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+        report = TakeReport(bytes, final);
+    }
+    // Keys typed around the report, in the order they came.
+    for (const char byte : bytes) parser_.Add(static_cast<uint8_t>(byte));
+    if (ended_) parser_.Finish();
+    return report;
 }
 
 std::optional<uint16_t> HostKeyboard::PeekKey() {

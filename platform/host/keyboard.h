@@ -4,12 +4,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/host/key_parser.h"
 #include "platform/host/terminal.h"
 #include "platform/keyboard.h"
 
 namespace vantrel {
+
+// Takes the first whole report ESC [ ? parameters final (parameters being
+// digits and ';') out of bytes read from a terminal and returns it; empty,
+// with bytes unchanged, when they hold none.
+std::string TakeReport(std::string& bytes, char final);
 
 class HostKeyboard final : public Keyboard {
 public:
@@ -35,6 +41,9 @@ private:
     bool WaitForInput(int timeoutMs);
     // Reads what is there (terminal) or one byte (script) into the parser.
     void ReadInput();
+    // The terminal's answer to a query just sent (see HostTerminal::Ask);
+    // whatever else comes in meanwhile is kept as keys.
+    std::string ReadReport(char final, int timeoutMs);
 
     HostTerminal& terminal_;
     Source source_;

@@ -326,6 +326,12 @@ void HostTerminal::WriteRaw(std::string_view bytes) {
     if (!restoreTextSet_) UpdateRestoreText();
 }
 
+std::string HostTerminal::Ask(std::string_view query, char final, int timeoutMs) {
+    if (!drawing_ || restored_ || !reportReader_) return {};
+    Send(query);
+    return reportReader_(final, timeoutMs);
+}
+
 void HostTerminal::SetTextModeActive(bool active) {
     textModeActive_ = active;
     if (active) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/memory.h"
 #include "platform/video_bios.h"
@@ -58,6 +59,15 @@ public:
     // A string capability of the terminal's description, empty when it has
     // none (or there is no description).
     std::string Capability(const char* name) const;
+
+    // Sends a query that the terminal answers on its input with a report
+    // ESC [ ? parameters final, and waits up to timeoutMs for it: the
+    // report, or empty when none came in time (or nothing reads the
+    // terminal's input). The keyboard reads the answer and sets the reader.
+    std::string Ask(std::string_view query, char final, int timeoutMs);
+    void SetReportReader(std::function<std::string(char final, int timeoutMs)> reader) {
+        reportReader_ = std::move(reader);
+    }
 
 private:
     enum class ScreenState {
@@ -115,6 +125,7 @@ private:
     int cursorRow_ = -1;
     int cursorColumn_ = -1;
     std::function<void()> resizeHandler_;
+    std::function<std::string(char, int)> reportReader_;
 };
 
 }  // namespace vantrel
