@@ -29,10 +29,16 @@ bool IsBlank(const std::string& line) {
 void ShowPage(Vncat& vn, int page, int shownLines, int pageTotal) {
     CatalogModel& catalog = vn.catalog;
     const int firstLine = LinesPerPage * (page - 1) + 1;
+    std::string row;
+    row.reserve(2 * ColumnWidth + 8);
     for (int i = firstLine;; ++i) {
         // A blank left line keeps its width so the right column stays put.
         if (IsBlank(catalog.Line(i))) catalog.MutableLine(i) = std::string(ColumnWidth, ' ');
-        const std::string row = " " + catalog.Line(i) + "  " + catalog.Line(i + RowsPerPage) + " ";
+        row.assign(1, ' ');
+        row += catalog.Line(i);
+        row += "  ";
+        row += catalog.Line(i + RowsPerPage);
+        row += ' ';
         vn.screen.PrintAt(row, FirstCatalogRow - 1 + (i - firstLine + 1), 2, vn.ScreenColor);
         if (i >= firstLine + RowsPerPage - 1 || i >= shownLines) break;
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string_view>
 
 namespace vantrel {
 
@@ -111,6 +112,27 @@ public:
             const auto at = static_cast<uint16_t>(offset + 2 * i);
             if (characterOnly) WriteByte(segment, at, static_cast<uint8_t>(word & 0xFF));
             else WriteWord(segment, at, word);
+        }
+    }
+
+    // Stores the characters of text into consecutive cells with the
+    // attribute, or the characters alone when the attribute is FFh.
+    void WriteText(uint16_t segment, uint16_t offset, std::string_view text, uint8_t attribute) {
+        const uint32_t address = Linear(segment, offset);
+        const size_t count = text.size();
+        if (!observer_ && uint32_t{offset} + 2 * count <= 0x10000 && address + 2 * count <= Size) {
+            uint8_t* at = bytes_.get() + address;
+            for (size_t i = 0; i < count; ++i) {
+                at[2 * i] = static_cast<uint8_t>(text[i]);
+                if (attribute != 0xFF) at[2 * i + 1] = attribute;
+            }
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const auto at = static_cast<uint16_t>(offset + 2 * i);
+            const auto character = static_cast<uint8_t>(text[i]);
+            if (attribute == 0xFF) WriteByte(segment, at, character);
+            else WriteWord(segment, at, static_cast<uint16_t>(character | attribute << 8));
         }
     }
 

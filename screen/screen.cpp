@@ -119,7 +119,12 @@ void TextScreen::StoreCell(uint16_t segment, uint32_t offset, uint32_t limit, ui
 void TextScreen::PrintAt(std::string_view text, int row, int column, int colour) {
     const Geometry g = Prepare();
     const int64_t start = int64_t{row - 1} * g.stride + 2 * int64_t{column - 1};
-    if (!text.empty() && start >= 0) {
+    if (!text.empty() && start >= 0 && snowPort_ == 0 && start + 1 < g.bufferBytes) {
+        // The cells that lie inside the buffer, stored as one run.
+        const size_t cells = std::min<size_t>(text.size(), static_cast<size_t>((g.bufferBytes - start) / 2));
+        pc_.memory.WriteText(videoSegment_, static_cast<uint16_t>(start), text.substr(0, cells),
+                             static_cast<uint8_t>(colour & 0xFF));
+    } else if (!text.empty() && start >= 0) {
         uint64_t offset = static_cast<uint64_t>(start);
         for (char c : text) {
             if (offset + 1 >= g.bufferBytes) break;
