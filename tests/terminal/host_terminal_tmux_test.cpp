@@ -98,7 +98,7 @@ public:
         std::ofstream(config) << "set -g status off\n";
         const std::string shell =
             "env -i TERM=xterm-256color PATH=/usr/bin:/bin HOME=" + workspace.Path().string() +
-            " PS1='$ ' bash --norc --noprofile";
+            " HISTFILE= PS1='$ ' bash --norc --noprofile";
         std::system(("tmux -L " + socket_ + " -f " + Quoted(config.string()) +
                      " new-session -d -x 80 -y 25 -c " + Quoted(workspace.Path().string()) + " " +
                      Quoted(shell) + " >/dev/null 2>&1")
