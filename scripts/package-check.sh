@@ -4,10 +4,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh --package
-cmake --preset release >/dev/null
-cmake --build --preset release -j"$(nproc)" --target vncat vnsys
-(cd build/release && cpack -G DEB >/dev/null)
-deb=$(ls build/release/vantrel_*.deb | head -1)
+# A build of its own without the tests, so that packing rebuilds nothing.
+cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF >/dev/null
+cmake --build build/package -j"$(nproc)"
+rm -f build/package/vantrel_*.deb
+(cd build/package && cpack -G DEB >/dev/null)
+deb=$(ls build/package/vantrel_*.deb | head -1)
 echo "package: $deb"
 
 contents=$(dpkg-deb -c "$deb")
