@@ -58,8 +58,13 @@ HostTerminal::HostTerminal(RealModeMemory& memory) : memory_(memory) {
     InstallTerminalSignals();
     const bool outputIsTerminal = ::isatty(STDOUT_FILENO) != 0;
     int status = 0;
-    const int descriptionFd = outputIsTerminal || ::isatty(STDIN_FILENO) == 0 ? STDOUT_FILENO : STDIN_FILENO;
-    const bool described = cur_term != nullptr || ::setupterm(nullptr, descriptionFd, &status) == 0;
+    const bool inputIsTerminal = ::isatty(STDIN_FILENO) != 0;
+    const int descriptionFd = outputIsTerminal || !inputIsTerminal ? STDOUT_FILENO : STDIN_FILENO;
+    // With neither end a terminal (a key script, output to a file) nothing
+    // is drawn and the keys come in the xterm forms: the terminal
+    // description is not loaded, which saves a good part of the start-up.
+    const bool described = cur_term != nullptr || ((outputIsTerminal || inputIsTerminal) &&
+                                                   ::setupterm(nullptr, descriptionFd, &status) == 0);
     if (described) ReadCapabilities();
     drawing_ = outputIsTerminal && described && !caps_.cup.empty();
     colour_ = !EnvironmentSet("NO_COLOR") &&
