@@ -16,9 +16,6 @@ constexpr const char* ConsoleFontPaths[] = {
     "/usr/share/consolefonts/Lat15-VGA14.psf.gz",
 };
 
-// The Unicode character code page 437 shows for a byte.
-char32_t Cp437ToUnicode(uint8_t character);
-
 // Reads an 8x14 PSF font; nullopt when the file is missing, unreadable or
 // holds another size. Characters the font lacks are blank.
 std::optional<Font8x14> LoadConsoleFont(const std::string& path);

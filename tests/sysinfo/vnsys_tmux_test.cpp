@@ -1,82 +1,58 @@
 // The built vnsys in a real terminal (a tmux pane of 80x25): the report at
 // its places, any key ends it, and the shell's screen comes back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/tmux.h"
+
 namespace vantrel {
 namespace {
 
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
+using tmuxtest::TmuxPane;
+using tmuxtest::WaitUntil;
+using tmuxtest::Workspace;
+
+// The pane's 25 rows, each filled out to 80 columns.
+std::vector<std::string> Rows(TmuxPane& pane) {
+    std::vector<std::string> rows;
+    std::istringstream lines(pane.Capture());
+    std::string line;
+    while (std::getline(lines, line))
+        rows.push_back(line + std::string(line.size() < 80 ? 80 - line.size() : 0, ' '));
+    rows.resize(25, std::string(80, ' '));
+    return rows;
 }
 
-// One tmux server of our own with one 80x25 pane running a plain shell.
-class Pane {
-public:
-    Pane() : socket_("vantrel-vnsys-" + std::to_string(::getpid())) {
-        Tmux("new-session -d -x 80 -y 25 \"env PS1='$ ' bash --norc --noprofile\"");
-        Tmux("set-option -g status off");
-    }
-    ~Pane() { Tmux("kill-server"); }
-    Pane(const Pane&) = delete;
-    Pane& operator=(const Pane&) = delete;
-
-    void Keys(const std::string& keys) { Tmux("send-keys " + keys); }
-    std::vector<std::string> Rows() {
-        std::vector<std::string> rows;
-        std::istringstream lines(Output("tmux -L " + socket_ + " capture-pane -p"));
-        std::string line;
-        while (std::getline(lines, line))
-            rows.push_back(line + std::string(line.size() < 80 ? 80 - line.size() : 0, ' '));
-        rows.resize(25, std::string(80, ' '));
-        return rows;
-    }
-    // Waits up to five seconds for text to show (or to go); the pane as last seen.
-    std::vector<std::string> WaitFor(const std::string& text, bool present = true) {
-        std::vector<std::string> rows;
-        for (int i = 0; i < 100; ++i) {
-            rows = Rows();
-            bool found = false;
-            for (const std::string& row : rows) found = found || row.find(text) != std::string::npos;
-            if (found == present) return rows;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return rows;
-    }
-
-private:
-    void Tmux(const std::string& arguments) {
-        const int status = std::system(("tmux -L " + socket_ + " " + arguments + " >/dev/null 2>&1").c_str());
-        (void)status;
-    }
-    std::string socket_;
-};
+// Waits for text to show (or to go); the pane as last seen.
+std::vector<std::string> WaitFor(TmuxPane& pane, const std::string& text, bool present = true) {
+    std::vector<std::string> rows;
+    WaitUntil([&] {
+        rows = Rows(pane);
+        bool found = false;
+        for (const std::string& row : rows) found = found || row.find(text) != std::string::npos;
+        return found == present;
+    });
+    return rows;
+}
 
 TEST(VnsysInTmux, DrawsTheReportWaitsForAnyKeyAndGivesThePaneBack) {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    Pane pane;
+    Workspace workspace("vantrel-vnsys");
+    TmuxPane pane(workspace);
+    ASSERT_TRUE(pane.Started()) << pane.Capture();
     pane.Keys("'clear; echo user-screen-$((40+2))' Enter");
-    pane.WaitFor("user-screen-42");
+    WaitFor(pane, "user-screen-42");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const std::vector<std::string> before = pane.Rows();
+    const std::vector<std::string> before = Rows(pane);
     ASSERT_EQ("user-screen-42", before[0].substr(0, 14));
     pane.Keys(std::string("'") + VNSYS_PATH + "' Enter");
-    const std::vector<std::string> shown = pane.WaitFor("[ Esc to Cancel ]");
+    const std::vector<std::string> shown = WaitFor(pane, "[ Esc to Cancel ]");
 
     EXPECT_EQ("Vantrel 1.6 system information", shown[2].substr(24, 30));
     struct Label {
@@ -130,14 +106,14 @@ TEST(VnsysInTmux, DrawsTheReportWaitsForAnyKeyAndGivesThePaneBack) {
     EXPECT_EQ("Upper          384K", shown[17].substr(7, 19));
 
     pane.Keys("x");
-    pane.WaitFor("[ Esc to Cancel ]", false);
+    WaitFor(pane, "[ Esc to Cancel ]", false);
     // The program may take a moment to end (a sanitizer build checks for
     // leaks on the way out): wait for the shell's next prompt.
-    std::vector<std::string> after = pane.Rows();
-    for (int i = 0; i < 100 && after[2].substr(0, 2) != "$ "; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        after = pane.Rows();
-    }
+    std::vector<std::string> after;
+    WaitUntil([&] {
+        after = Rows(pane);
+        return after[2].substr(0, 2) == "$ ";
+    });
     // The shell's own screen: what was there, then the command line and a new prompt.
     EXPECT_EQ(before[0], after[0]);
     EXPECT_NE(std::string::npos, after[1].find(VNSYS_PATH));

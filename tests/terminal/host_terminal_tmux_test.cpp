@@ -9,170 +9,35 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/tmux.h"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The text without the empty lines at its end.
-std::string WithoutTrailingEmptyLines(std::string text) {
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
-bool TmuxInstalled() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-// A directory of its own for one test, with the programs linked in.
-class Workspace {
-public:
-    Workspace() {
-        std::string pattern = (fs::temp_directory_path() / "vantrel-term-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) directory_ = pattern;
-        fs::create_symlink(VNCAT_PATH, directory_ / "vncat");
-    }
-    ~Workspace() {
-        std::error_code ignored;
-        fs::remove_all(directory_, ignored);
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-
-    const fs::path& Path() const { return directory_; }
-    void AddFile(const std::string& name, const std::string& bytes) const {
-        std::ofstream(directory_ / name, std::ios::binary) << bytes;
-    }
-
-private:
-    fs::path directory_;
-};
-
-// One tmux server of our own (its own socket) with one 80x25 pane running
-// a shell with a clean environment.
-class TmuxPane {
-public:
-    explicit TmuxPane(const Workspace& workspace)
-        : socket_("vantrel-term-" + std::to_string(::getpid()) + "-" + std::to_string(++serial_)) {
-        const fs::path config = workspace.Path() / "tmux.conf";
-        std::ofstream(config) << "set -g status off\n";
-        const std::string shell =
-            "env -i TERM=xterm-256color PATH=/usr/bin:/bin HOME=" + workspace.Path().string() +
-            " HISTFILE= PS1='$ ' bash --norc --noprofile";
-        std::system(("tmux -L " + socket_ + " -f " + Quoted(config.string()) +
-                     " new-session -d -x 80 -y 25 -c " + Quoted(workspace.Path().string()) + " " +
-                     Quoted(shell) + " >/dev/null 2>&1")
-                        .c_str());
-        started_ = WaitUntil(
-            [&] { return Format("#{pane_width}x#{pane_height}") == "80x25" && Capture().starts_with("$"); });
-    }
-    ~TmuxPane() { Tmux("kill-server"); }
-    TmuxPane(const TmuxPane&) = delete;
-    TmuxPane& operator=(const TmuxPane&) = delete;
-
-    bool Started() const { return started_; }
-    // Types text literally, then presses Enter.
-    void Type(const std::string& text) {
-        Tmux("send-keys -l " + Quoted(text));
-        Tmux("send-keys Enter");
-    }
-    void Keys(const std::string& keys) { Tmux("send-keys " + keys); }
-    std::string Capture(bool escapes = false) {
-        return Output(Command(escapes ? "capture-pane -p -e" : "capture-pane -p"));
-    }
-    std::string Format(const std::string& format) {
-        std::string text = Output(Command("display-message -p " + Quoted(format)));
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        return text;
-    }
-    // Everything written to the pane's pty from now on goes to the file.
-    void RecordOutput(const fs::path& file) {
-        Tmux("pipe-pane -o " + Quoted("cat >> " + Quoted(file.string())));
-    }
-    void StopRecording() { Tmux("pipe-pane"); }
-    void Resize(int columns, int rows) {
-        Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
-    }
-
-    // Polls until the condition holds or the deadline passes.
-    static bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return condition();
-    }
-    bool WaitForText(const std::string& text) {
-        return WaitUntil([&] { return Capture().find(text) != std::string::npos; });
-    }
-
-private:
-    std::string Command(const std::string& arguments) const { return "tmux -L " + socket_ + " " + arguments; }
-    void Tmux(const std::string& arguments) {
-        [[maybe_unused]] const int status = std::system((Command(arguments) + " >/dev/null 2>&1").c_str());
-    }
-
-    static inline int serial_ = 0;
-    std::string socket_;
-    bool started_ = false;
-};
-
-#define START_PANE(pane, workspace)                                \
-    if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed"; \
-    TmuxPane pane(workspace);                                      \
-    ASSERT_TRUE(pane.Started()) << pane.Capture()
+using tmuxtest::Lines;
+using tmuxtest::ReadAll;
+using tmuxtest::TmuxPane;
+using tmuxtest::WaitUntil;
+using tmuxtest::WithoutTrailingEmptyLines;
+using tmuxtest::Workspace;
 
 // A file that is long enough for the ZIP reader's search and holds no
 // signature: it ends on a screen that waits for a key.
 const std::string NotZip(5000, 'x');
 
 TEST(HostTerminalInTmux, UsageMessageOnTheNormalScreenWithThePromptBelow) {
-    Workspace workspace;
+    Workspace workspace("vantrel-term");
     START_PANE(pane, workspace);
     pane.Type("./vncat");
     ASSERT_TRUE(pane.WaitForText("Usage")) << pane.Capture();
-    ASSERT_TRUE(TmuxPane::WaitUntil([&] { return Lines(pane.Capture()).at(10) == "$"; })) << pane.Capture();
+    ASSERT_TRUE(WaitUntil([&] { return Lines(pane.Capture()).at(10) == "$"; })) << pane.Capture();
 
     const std::vector<std::string> lines = Lines(pane.Capture());
     ASSERT_EQ(25u, lines.size());
@@ -196,7 +61,7 @@ TEST(HostTerminalInTmux, NothingShownLeavesTheUsersScreenAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument);
-        Workspace workspace;
+        Workspace workspace("vantrel-term");
         workspace.AddFile("NOTES.TXT", "some notes\r\n");
         START_PANE(pane, workspace);
         pane.Type("printf 'the user\\047s own screen\\n  indented line\\n'");
@@ -206,7 +71,7 @@ TEST(HostTerminalInTmux, NothingShownLeavesTheUsersScreenAsItWas) {
         const std::string command = "./vncat " + c.argument + "; echo status=$?";
         pane.Type(command);
         ASSERT_TRUE(pane.WaitForText("status=")) << pane.Capture();
-        ASSERT_TRUE(TmuxPane::WaitUntil([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             return pane.Capture().find("status=1\n$") != std::string::npos;
         })) << pane.Capture();
 
@@ -233,7 +98,7 @@ TEST(HostTerminalInTmux, SignalsAtAKeyWaitGiveTheTerminalBack) {
     for (const Case& c :
          {Case{"Ctrl+C", 0, 130}, Case{"SIGTERM", SIGTERM, 143}, Case{"SIGHUP", SIGHUP, 129}}) {
         SCOPED_TRACE(c.name);
-        Workspace workspace;
+        Workspace workspace("vantrel-term");
         workspace.AddFile("X.ZIP", NotZip);
         START_PANE(pane, workspace);
         // The shell execs vncat, so the pid it writes is vncat's.
@@ -258,9 +123,8 @@ TEST(HostTerminalInTmux, SignalsAtAKeyWaitGiveTheTerminalBack) {
 }
 
 TEST(HostTerminalInTmux, KeysTypedBeforeAWaitAreThrownAway) {
-    Workspace workspace;
-    std::ifstream fixture(fs::path(FIXTURES_DIR) / "zip/pages45.zip", std::ios::binary);
-    workspace.AddFile("PAGES.ZIP", std::string(std::istreambuf_iterator<char>(fixture), {}));
+    Workspace workspace("vantrel-term");
+    workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
     START_PANE(pane, workspace);
     // F3 twice while the shell still sleeps: kept, they would turn the page
     // and save the catalog.
@@ -331,7 +195,7 @@ std::string ProblemInPtyOutput(const std::string& bytes) {
 }
 
 TEST(HostTerminalInTmux, Cp437FramesShowAsBoxGlyphsAndOnlyGlyphsReachThePty) {
-    Workspace workspace;
+    Workspace workspace("vantrel-term");
     // A name holding a cursor report request, a title sequence, the C1
     // CSI byte, shift-out and DEL: on the screen they are glyphs.
     const std::string hostile = "E\x1b[6n\x1b]0;X\x9b\x0e\x7f.ZIP";
@@ -363,12 +227,12 @@ TEST(HostTerminalInTmux, Cp437FramesShowAsBoxGlyphsAndOnlyGlyphsReachThePty) {
         << lines[24];
 
     pane.Keys("Escape");
-    ASSERT_TRUE(TmuxPane::WaitUntil([&] { return pane.Format("#{alternate_on}") == "0"; }));
+    ASSERT_TRUE(WaitUntil([&] { return pane.Format("#{alternate_on}") == "0"; }));
     ASSERT_TRUE(pane.WaitForText("2>/dev/null\n$")) << pane.Capture();
     pane.StopRecording();
 
     std::string bytes;
-    ASSERT_TRUE(TmuxPane::WaitUntil([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         bytes = ReadAll(recording);
         return bytes.find("\u2510") != std::string::npos && bytes.ends_with("$ ");
     })) << ::testing::PrintToString(bytes);
@@ -376,7 +240,7 @@ TEST(HostTerminalInTmux, Cp437FramesShowAsBoxGlyphsAndOnlyGlyphsReachThePty) {
 }
 
 TEST(HostTerminalInTmux, TooSmallTerminalGetsANoticeAndTheScreenAfterResize) {
-    Workspace workspace;
+    Workspace workspace("vantrel-term");
     workspace.AddFile("X.ZIP", NotZip);
     START_PANE(pane, workspace);
     pane.Type("./vncat /X.ZIP; echo status=$?");
@@ -403,7 +267,7 @@ TEST(HostTerminalInTmux, AttributesAsColoursOrAsAMonochromeDisplayShowsThem) {
     const std::regex anyColour("\x1b\\[(3|4|9|10)[0-7]m");
     for (const bool monochrome : {false, true}) {
         SCOPED_TRACE(monochrome ? "NO_COLOR" : "colour");
-        Workspace workspace;
+        Workspace workspace("vantrel-term");
         workspace.AddFile("X.ZIP", NotZip);
         START_PANE(pane, workspace);
         pane.Type(std::string(monochrome ? "NO_COLOR=1 " : "") + "./vncat /X.ZIP");
@@ -423,7 +287,7 @@ TEST(HostTerminalInTmux, AttributesAsColoursOrAsAMonochromeDisplayShowsThem) {
             EXPECT_TRUE(lines[24].starts_with("\x1b[7m")) << lines[24];
         }
         pane.Keys("Escape");
-        EXPECT_TRUE(TmuxPane::WaitUntil([&] { return pane.Format("#{alternate_on}") == "0"; }));
+        EXPECT_TRUE(WaitUntil([&] { return pane.Format("#{alternate_on}") == "0"; }));
     }
 }
 

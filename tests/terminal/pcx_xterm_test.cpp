@@ -27,6 +27,7 @@
 
 #include "platform/host/graphics.h"
 #include "platform/host/keyboard.h"
+#include "support/tmux.h"
 
 namespace vantrel {
 namespace {
@@ -263,26 +264,6 @@ bool ShowsBandsExactly(const Screenshot& shot, int x) {
     return BandsDownColumn(shot, x) == AllBands;
 }
 
-class Workspace {
-public:
-    Workspace() {
-        std::string pattern = (fs::temp_directory_path() / "vantrel-xterm-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) directory_ = pattern;
-        fs::create_symlink(VNCAT_PATH, directory_ / "vncat");
-        fs::copy_file(fs::path(FIXTURES_DIR) / "pcx/bands640x350.pcx", directory_ / "BANDS.PCX");
-    }
-    ~Workspace() {
-        std::error_code ignored;
-        fs::remove_all(directory_, ignored);
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-    const fs::path& Path() const { return directory_; }
-
-private:
-    fs::path directory_;
-};
-
 #define NEED_X_TOOLS()                                                     \
     if (!Installed("Xvfb") || !Installed("xterm") || !Installed("import")) \
     GTEST_SKIP() << "Xvfb, xterm or imagemagick's import is not installed"
@@ -291,7 +272,8 @@ private:
 // a display of its own, and waits for the screenshot to satisfy done.
 template <typename Done>
 std::optional<Screenshot> PictureInXterm(const std::vector<std::string>& xtermOptions, Done done) {
-    Workspace workspace;
+    tmuxtest::Workspace workspace("vantrel-xterm");
+    workspace.AddFixture("pcx/bands640x350.pcx", "BANDS.PCX");
     VirtualDisplay display(workspace.Path());
     EXPECT_NE("", display.Name()) << "Xvfb did not start";
     if (display.Name().empty()) return std::nullopt;

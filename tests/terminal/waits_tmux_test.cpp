@@ -9,157 +9,28 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "catalog/vncat.h"
 #include "platform/emulated/emulated_pc.h"
+#include "support/tmux.h"
 #include "support/zip_builder.h"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-    return out;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string WithoutTrailingEmptyLines(std::string text) {
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-}
-
-bool TmuxInstalled() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
-
-// A directory of its own with both programs linked in and the fixtures
-// under the names the tests give them.
-class Workspace {
-public:
-    Workspace() {
-        std::string pattern = (fs::temp_directory_path() / "vantrel-waits-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) directory_ = pattern;
-        fs::create_symlink(VNCAT_PATH, directory_ / "vncat");
-        fs::create_symlink(VNSYS_PATH, directory_ / "vnsys");
-    }
-    ~Workspace() {
-        std::error_code ignored;
-        fs::remove_all(directory_, ignored);
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-
-    const fs::path& Path() const { return directory_; }
-    void AddFixture(const std::string& fixture, const std::string& name) const {
-        std::ofstream(directory_ / name, std::ios::binary) << ziptest::FixtureBytes(fixture);
-    }
-
-private:
-    fs::path directory_;
-};
-
-// One tmux server of our own with one 80x25 pane running a shell with a
-// clean environment.
-class TmuxPane {
-public:
-    // The server's socket is in the workspace, so it goes with it.
-    explicit TmuxPane(const Workspace& workspace) : socket_((workspace.Path() / "tmux.socket").string()) {
-        const fs::path config = workspace.Path() / "tmux.conf";
-        std::ofstream(config) << "set -g status off\n";
-        const std::string shell =
-            "env -i TERM=xterm-256color PATH=/usr/bin:/bin HOME=" + workspace.Path().string() +
-            " PS1='$ ' bash --norc --noprofile";
-        Tmux("-f " + Quoted(config.string()) + " new-session -d -x 80 -y 25 -c " +
-             Quoted(workspace.Path().string()) + " " + Quoted(shell));
-        // Sizes set by resize-window hold whatever size a client has.
-        Tmux("set -g window-size manual");
-        started_ = WaitUntil(
-            [&] { return Format("#{pane_width}x#{pane_height}") == "80x25" && Capture().starts_with("$"); });
-    }
-    ~TmuxPane() { Tmux("kill-server"); }
-    TmuxPane(const TmuxPane&) = delete;
-    TmuxPane& operator=(const TmuxPane&) = delete;
-
-    bool Started() const { return started_; }
-    // Types text literally, then presses Enter.
-    void Type(const std::string& text) {
-        Tmux("send-keys -l " + Quoted(text));
-        Tmux("send-keys Enter");
-    }
-    void Keys(const std::string& keys) { Tmux("send-keys " + keys); }
-    std::string Capture() { return Output(Command("capture-pane -p")); }
-    std::string Format(const std::string& format) {
-        std::string text = Output(Command("display-message -p " + Quoted(format)));
-        if (!text.empty() && text.back() == '\n') text.pop_back();
-        return text;
-    }
-    void Resize(int columns, int rows) {
-        Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
-    }
-
-    // Polls until the condition holds or the deadline passes.
-    static bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return condition();
-    }
-    bool WaitForText(const std::string& text) {
-        return WaitUntil([&] { return Capture().find(text) != std::string::npos; });
-    }
-
-private:
-    std::string Command(const std::string& arguments) const {
-        return "tmux -S " + Quoted(socket_) + " " + arguments;
-    }
-    void Tmux(const std::string& arguments) {
-        [[maybe_unused]] const int status = std::system((Command(arguments) + " >/dev/null 2>&1").c_str());
-    }
-
-    std::string socket_;
-    bool started_ = false;
-};
-
-#define START_PANE(pane, workspace)                                \
-    if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed"; \
-    TmuxPane pane(workspace);                                      \
-    ASSERT_TRUE(pane.Started()) << pane.Capture()
+using tmuxtest::Lines;
+using tmuxtest::Quoted;
+using tmuxtest::ReadAll;
+using tmuxtest::TmuxPane;
+using tmuxtest::WaitUntil;
+using tmuxtest::WithoutTrailingEmptyLines;
+using tmuxtest::Workspace;
 
 TEST(WaitsInTmux, EverySignalAtEveryWaitGivesTheTerminalBack) {
     struct Wait {
@@ -192,7 +63,7 @@ TEST(WaitsInTmux, EverySignalAtEveryWaitGivesTheTerminalBack) {
     const std::vector<Ending> endings = {
         {"Ctrl+C", 0, 130}, {"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
 
-    Workspace workspace;
+    Workspace workspace("vantrel-waits");
     workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
     workspace.AddFixture("zip/two.zip", "TWO.ZIP");
     workspace.AddFixture("zip/notzip5000.zip", "BAD.ZIP");
@@ -215,7 +86,7 @@ TEST(WaitsInTmux, EverySignalAtEveryWaitGivesTheTerminalBack) {
             // The inner shell execs the program, so the pid it writes is the program's.
             const std::string command = "bash -c 'echo $$ > run.pid; exec " + wait.program + "'; after";
             pane.Type(command);
-            ASSERT_TRUE(TmuxPane::WaitUntil([&] { return wait.reached(pane); })) << pane.Capture();
+            ASSERT_TRUE(WaitUntil([&] { return wait.reached(pane); })) << pane.Capture();
 
             if (ending.signalNumber == 0) {
                 pane.Keys("C-c");
@@ -248,7 +119,7 @@ TEST(WaitsInTmux, PagerResizedTooSmallAndBackDrawsThePageAgain) {
     ASSERT_EQ(ExitOk, RunVncat(emulated.pc(), "/pages.zip"));
     const std::string expected = emulated.ReadFile("ARCLIST.TXT");
 
-    Workspace workspace;
+    Workspace workspace("vantrel-waits");
     workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
     START_PANE(pane, workspace);
     pane.Type("./vncat /PAGES.ZIP; echo status=$?");
@@ -267,7 +138,7 @@ TEST(WaitsInTmux, PagerResizedTooSmallAndBackDrawsThePageAgain) {
     pane.Resize(80, 25);
     ASSERT_TRUE(pane.WaitForText("Page 1 of 2")) << pane.Capture();
     // The whole page, as it was first drawn.
-    EXPECT_TRUE(TmuxPane::WaitUntil([&] { return pane.Capture() == page; })) << pane.Capture();
+    EXPECT_TRUE(WaitUntil([&] { return pane.Capture() == page; })) << pane.Capture();
     const std::vector<std::string> lines = Lines(pane.Capture());
     ASSERT_EQ(25u, lines.size());
     EXPECT_TRUE(lines[0].starts_with("\u250C\u2500")) << lines[0];

@@ -1,0 +1,143 @@
+// The terminal tests' harness: workspaces and tmux panes.
+#include "support/tmux.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+namespace vantrel::tmuxtest {
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string Output(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string WithoutTrailingEmptyLines(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+bool TmuxInstalled() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+Workspace::Workspace(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) != nullptr) directory_ = pattern;
+    fs::create_symlink(VNCAT_PATH, directory_ / "vncat");
+    fs::create_symlink(VNSYS_PATH, directory_ / "vnsys");
+}
+
+Workspace::~Workspace() {
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+}
+
+void Workspace::AddFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(directory_ / name, std::ios::binary) << bytes;
+}
+
+void Workspace::AddFixture(const std::string& fixture, const std::string& name) const {
+    AddFile(name, ReadAll(fs::path(FIXTURES_DIR) / fixture));
+}
+
+TmuxPane::TmuxPane(const Workspace& workspace) : socket_((workspace.Path() / "tmux.socket").string()) {
+    const fs::path config = workspace.Path() / "tmux.conf";
+    std::ofstream(config) << "set -g status off\n";
+    const std::string shell = "env -i TERM=xterm-256color PATH=/usr/bin:/bin HOME=" + workspace.Path().string() +
+                              " HISTFILE= PS1='$ ' bash --norc --noprofile";
+    Tmux("-f " + Quoted(config.string()) + " new-session -d -x 80 -y 25 -c " + Quoted(workspace.Path().string()) +
+         " " + Quoted(shell));
+    // Sizes set by resize-window hold whatever size a client has.
+    Tmux("set -g window-size manual");
+    started_ = WaitUntil(
+        [&] { return Format("#{pane_width}x#{pane_height}") == "80x25" && Capture().starts_with("$"); });
+}
+
+TmuxPane::~TmuxPane() { Tmux("kill-server"); }
+
+void TmuxPane::Type(const std::string& text) {
+    Tmux("send-keys -l " + Quoted(text));
+    Tmux("send-keys Enter");
+}
+
+void TmuxPane::Keys(const std::string& keys) { Tmux("send-keys " + keys); }
+
+std::string TmuxPane::Capture(bool escapes) {
+    return Output(Command(escapes ? "capture-pane -p -e" : "capture-pane -p"));
+}
+
+std::string TmuxPane::Format(const std::string& format) {
+    std::string text = Output(Command("display-message -p " + Quoted(format)));
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+void TmuxPane::RecordOutput(const fs::path& file) {
+    Tmux("pipe-pane -o " + Quoted("cat >> " + Quoted(file.string())));
+}
+
+void TmuxPane::StopRecording() { Tmux("pipe-pane"); }
+
+void TmuxPane::Resize(int columns, int rows) {
+    Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+bool TmuxPane::WaitForText(const std::string& text) {
+    return WaitUntil([&] { return Capture().find(text) != std::string::npos; });
+}
+
+std::string TmuxPane::WaitForScreen(const std::string& text) {
+    std::string screen;
+    WaitUntil([&] {
+        screen = Capture();
+        return screen.find(text) != std::string::npos;
+    });
+    return screen;
+}
+
+std::string TmuxPane::Command(const std::string& arguments) const {
+    return "tmux -S " + Quoted(socket_) + " " + arguments;
+}
+
+void TmuxPane::Tmux(const std::string& arguments) {
+    [[maybe_unused]] const int status = std::system((Command(arguments) + " >/dev/null 2>&1").c_str());
+}
+
+}  // namespace vantrel::tmuxtest

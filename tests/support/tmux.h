@@ -1,0 +1,100 @@
+// The harness of the tests that run the built programs in a real terminal:
+// a workspace directory of their own and a tmux pane of 80x25 on a server
+// of its own, running a shell with a clean environment.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vantrel::tmuxtest {
+
+namespace fs = std::filesystem;
+
+// The text as one argument of a POSIX shell, in single quotes.
+std::string Quoted(const std::string& text);
+
+// What the shell command writes on its standard output.
+std::string Output(const std::string& command);
+
+std::string ReadAll(const fs::path& path);
+
+// The lines of the text, without their LF.
+std::vector<std::string> Lines(const std::string& text);
+
+// The text without the empty lines at its end.
+std::string WithoutTrailingEmptyLines(std::string text);
+
+bool TmuxInstalled();
+
+// Polls until the condition holds or the deadline passes; whether it held.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// A directory of its own for a test, with vncat and vnsys linked in;
+// removed with everything in it at the end.
+class Workspace {
+public:
+    // The directory's name starts with prefix, in the temporary directory.
+    explicit Workspace(const std::string& prefix);
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    const fs::path& Path() const { return directory_; }
+    void AddFile(const std::string& name, const std::string& bytes) const;
+    // The file of tests/fixtures under the name.
+    void AddFixture(const std::string& fixture, const std::string& name) const;
+
+private:
+    fs::path directory_;
+};
+
+// One tmux server of our own with one 80x25 pane running bash with a clean
+// environment, in the workspace. The server's socket is in the workspace,
+// so it goes with it, and the shell keeps no history file (it would write
+// one into the workspace as it is being removed).
+class TmuxPane {
+public:
+    explicit TmuxPane(const Workspace& workspace);
+    ~TmuxPane();
+    TmuxPane(const TmuxPane&) = delete;
+    TmuxPane& operator=(const TmuxPane&) = delete;
+
+    // Whether the pane is 80x25 and the shell's prompt shows.
+    bool Started() const { return started_; }
+    // Types text literally, then presses Enter.
+    void Type(const std::string& text);
+    // Keys as send-keys names them.
+    void Keys(const std::string& keys);
+    // The pane's text; with escapes, its colours and attributes too.
+    std::string Capture(bool escapes = false);
+    // A tmux format expanded for the pane, e.g. "#{alternate_on}".
+    std::string Format(const std::string& format);
+    // Everything written to the pane's pty from now on goes to the file.
+    void RecordOutput(const fs::path& file);
+    void StopRecording();
+    void Resize(int columns, int rows);
+
+    bool WaitForText(const std::string& text);
+    // The first capture that holds the text, or the last one seen.
+    std::string WaitForScreen(const std::string& text);
+
+private:
+    std::string Command(const std::string& arguments) const;
+    void Tmux(const std::string& arguments);
+
+    std::string socket_;
+    bool started_ = false;
+};
+
+}  // namespace vantrel::tmuxtest
+
+// Skips the test when tmux is missing; otherwise starts the pane in the
+// workspace and fails the test when its shell does not come up.
+#define START_PANE(pane, workspace)                                                      \
+    if (!::vantrel::tmuxtest::TmuxInstalled()) GTEST_SKIP() << "tmux is not installed"; \
+    ::vantrel::tmuxtest::TmuxPane pane(workspace);                                      \
+    ASSERT_TRUE(pane.Started()) << pane.Capture()
