@@ -16,6 +16,9 @@ framed 80x25 window and saves the catalogs to ARCLIST.TXT; it also shows\n\
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The terminal description library is opened at run time, so shlibdeps
+# cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtinfo6")
 # The picture viewer loads libchafa only when a picture is shown.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libchafa0, console-setup-linux")
 set(CPACK_STRIP_FILES ON)

@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, when missing.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           tmux libchafa-dev console-setup-linux xvfb xterm imagemagick)
 for option in "$@"; do
     case $option in

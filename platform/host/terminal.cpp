@@ -10,9 +10,7 @@
 
 #include "platform/host/cp437.h"
 #include "platform/host/signals.h"
-
-// Last: <term.h> defines a macro for every capability name.
-#include <term.h>
+#include "platform/host/tinfo.h"
 
 namespace vantrel {
 
@@ -30,15 +28,25 @@ int CollectByte(int byte) {
 // it, padding and all.
 void Append(std::string& out, const char* capability) {
     if (capability == nullptr || *capability == '\0') return;
+    const Tinfo* tinfo = LoadedTinfo();
+    if (tinfo == nullptr) return;
     collected = &out;
-    ::tputs(capability, 1, CollectByte);
+    tinfo->tputs(capability, 1, CollectByte);
     collected = nullptr;
 }
 
 void Append(std::string& out, const std::string& capability) { Append(out, capability.c_str()); }
 
+// The capability with its parameters filled in.
+const char* Parm(const char* capability, int first, int second = 0) {
+    const Tinfo* tinfo = LoadedTinfo();
+    return tinfo != nullptr ? tinfo->tiparm(capability, first, second) : nullptr;
+}
+
 std::string StringCapability(const char* name) {
-    const char* text = ::tigetstr(name);
+    const Tinfo* tinfo = LoadedTinfo();
+    if (tinfo == nullptr || !tinfo->Described()) return {};
+    const char* text = tinfo->tigetstr(name);
     if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return {};
     return text;
 }
@@ -63,8 +71,9 @@ HostTerminal::HostTerminal(RealModeMemory& memory) : memory_(memory) {
     // With neither end a terminal (a key script, output to a file) nothing
     // is drawn and the keys come in the xterm forms: the terminal
     // description is not loaded, which saves a good part of the start-up.
-    const bool described = cur_term != nullptr || ((outputIsTerminal || inputIsTerminal) &&
-                                                   ::setupterm(nullptr, descriptionFd, &status) == 0);
+    const Tinfo* tinfo = outputIsTerminal || inputIsTerminal ? LoadTinfo() : LoadedTinfo();
+    const bool described =
+        tinfo != nullptr && (tinfo->Described() || tinfo->setupterm(nullptr, descriptionFd, &status) == 0);
     if (described) ReadCapabilities();
     drawing_ = outputIsTerminal && described && !caps_.cup.empty();
     colour_ = !EnvironmentSet("NO_COLOR") &&
@@ -76,7 +85,6 @@ HostTerminal::HostTerminal(RealModeMemory& memory) : memory_(memory) {
 HostTerminal::~HostTerminal() { Restore(); }
 
 std::string HostTerminal::Capability(const char* name) const {
-    if (cur_term == nullptr) return {};
     return StringCapability(name);
 }
 
@@ -95,9 +103,10 @@ void HostTerminal::ReadCapabilities() {
     caps_.setaf = StringCapability("setaf");
     caps_.setab = StringCapability("setab");
     caps_.bel = StringCapability("bel");
-    caps_.colors = ::tigetnum("colors");
-    caps_.autoMargins = ::tigetflag("am") > 0;
-    caps_.newlineGlitch = ::tigetflag("xenl") > 0;
+    const Tinfo* tinfo = LoadedTinfo();
+    caps_.colors = tinfo->tigetnum("colors");
+    caps_.autoMargins = tinfo->tigetflag("am") > 0;
+    caps_.newlineGlitch = tinfo->tigetflag("xenl") > 0;
 }
 
 void HostTerminal::ReadSize() {
@@ -210,7 +219,7 @@ void HostTerminal::DrawTooSmallNotice(std::string& out) {
 
 void HostTerminal::MoveTo(std::string& out, int row, int column) {
     if (row == cursorRow_ && column == cursorColumn_) return;
-    Append(out, ::tiparm(caps_.cup.c_str(), row, column));
+    Append(out, Parm(caps_.cup.c_str(), row, column));
     cursorRow_ = row;
     cursorColumn_ = column;
 }
@@ -262,8 +271,8 @@ std::string HostTerminal::MakeSgr(uint8_t attribute) const {
     if (high && blink_) Append(out, caps_.blink);
     const int ansiForeground = AnsiColour(foreground & 0x07) + (brightForeground && sixteen ? 8 : 0);
     const int ansiBackground = AnsiColour(background) + (high && !blink_ && sixteen ? 8 : 0);
-    Append(out, ::tiparm(caps_.setaf.c_str(), ansiForeground));
-    Append(out, ::tiparm(caps_.setab.c_str(), ansiBackground));
+    Append(out, Parm(caps_.setaf.c_str(), ansiForeground));
+    Append(out, Parm(caps_.setab.c_str(), ansiBackground));
     return out;
 }
 
@@ -355,9 +364,9 @@ std::string HostTerminal::RestoreText() const {
         // that shows something.
         const int row = lastTextRow_ + 1;
         if (row < rows_) {
-            Append(out, ::tiparm(caps_.cup.c_str(), row, 0));
+            Append(out, Parm(caps_.cup.c_str(), row, 0));
         } else {
-            Append(out, ::tiparm(caps_.cup.c_str(), rows_ - 1, 0));
+            Append(out, Parm(caps_.cup.c_str(), rows_ - 1, 0));
             out += '\n';
         }
     }

@@ -1,21 +1,22 @@
 // Terminfo lookups for the host graphics.
 #include "platform/host/terminfo_text.h"
 
-#include <curses.h>
-#include <term.h>
+#include "platform/host/tinfo.h"
 
 namespace vantrel {
 
 std::string TerminfoString(const char* capability) {
-    if (cur_term == nullptr) return {};
-    const char* text = ::tigetstr(capability);
+    const Tinfo* tinfo = LoadedTinfo();
+    if (tinfo == nullptr || !tinfo->Described()) return {};
+    const char* text = tinfo->tigetstr(capability);
     if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return {};
     return text;
 }
 
 int TerminfoNumber(const char* capability) {
-    if (cur_term == nullptr) return -1;
-    const int number = ::tigetnum(capability);
+    const Tinfo* tinfo = LoadedTinfo();
+    if (tinfo == nullptr || !tinfo->Described()) return -1;
+    const int number = tinfo->tigetnum(capability);
     return number < 0 ? -1 : number;
 }
 
@@ -24,7 +25,7 @@ std::string TerminfoHome() {
     if (!home.empty()) return home;
     const std::string cup = TerminfoString("cup");
     if (cup.empty()) return {};
-    const char* moved = ::tiparm(cup.c_str(), 0, 0);
+    const char* moved = LoadedTinfo()->tiparm(cup.c_str(), 0, 0);
     return moved != nullptr ? std::string(moved) : std::string();
 }
 

@@ -1,5 +1,5 @@
 // Terminfo capabilities the picture drawing needs, read from the terminal
-// description the terminal set up (kept apart: <term.h> defines macros).
+// description the terminal set up.
 #pragma once
 
 #include <string>

@@ -1,0 +1,26 @@
+// ncurses' terminfo library, opened the first time a terminal is described,
+// so that a run with no terminal at either end (a key script) neither loads
+// nor relocates it.
+#pragma once
+
+namespace vantrel {
+
+struct Tinfo {
+    int (*setupterm)(const char* term, int fd, int* status) = nullptr;
+    char* (*tigetstr)(const char* name) = nullptr;
+    int (*tigetnum)(const char* name) = nullptr;
+    int (*tigetflag)(const char* name) = nullptr;
+    char* (*tiparm)(const char* text, ...) = nullptr;
+    int (*tputs)(const char* text, int lines, int (*put)(int)) = nullptr;
+    void** curTerm = nullptr;  // the library's cur_term
+
+    // A terminal description has been set up.
+    bool Described() const { return curTerm != nullptr && *curTerm != nullptr; }
+};
+
+// The library, or nullptr when it cannot be opened.
+const Tinfo* LoadTinfo();
+// The library if it has been opened already, else nullptr.
+const Tinfo* LoadedTinfo();
+
+}  // namespace vantrel
