@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -101,7 +102,7 @@ HostDos::HostDos(RealModeMemory& memory, fs::path rootDir, fs::path workingDir, 
       commandTail_(std::move(commandTail)) {}
 
 HostDos::~HostDos() {
-    for (auto& [handle, fd] : handles_) ::close(fd);
+    for (auto& [handle, file] : handles_) ::close(file.fd);
 }
 
 fs::path HostDos::Resolve(std::string_view dosName, bool createUpperCase, bool* found) const {
@@ -221,9 +222,16 @@ DosError HostDos::HostError(int hostErrno, bool critical) {
     return error;
 }
 
-int HostDos::FdOf(uint16_t handle) const {
+HostDos::OpenFile* HostDos::FileOf(uint16_t handle) {
     const auto it = handles_.find(handle);
-    return it == handles_.end() ? -1 : it->second;
+    return it == handles_.end() ? nullptr : &it->second;
+}
+
+uint16_t HostDos::AddHandle(int fd) {
+    uint16_t handle = FirstHandle;
+    while (handles_.count(handle)) ++handle;
+    handles_[handle].fd = fd;
+    return handle;
 }
 
 DosResult<uint16_t> HostDos::Create(std::string_view asciizName, uint16_t /*attribute*/) {
@@ -240,10 +248,7 @@ DosResult<uint16_t> HostDos::Create(std::string_view asciizName, uint16_t /*attr
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return {0, HostError(errno, true)};
-    uint16_t handle = FirstHandle;
-    while (handles_.count(handle)) ++handle;
-    handles_[handle] = fd;
-    return {handle, DosError::None};
+    return {AddHandle(fd), DosError::None};
 }
 
 DosResult<uint16_t> HostDos::Open(std::string_view asciizName, uint8_t accessMode) {
@@ -259,66 +264,119 @@ DosResult<uint16_t> HostDos::Open(std::string_view asciizName, uint8_t accessMod
     const int flags = (mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC;
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0) return {0, HostError(errno, true)};
-    uint16_t handle = FirstHandle;
-    while (handles_.count(handle)) ++handle;
-    handles_[handle] = fd;
-    return {handle, DosError::None};
+    return {AddHandle(fd), DosError::None};
 }
 
 DosResult<uint16_t> HostDos::Close(uint16_t handle) {
     if (handle < FirstHandle) return {0, DosError::None};
-    const int fd = FdOf(handle);
-    if (fd < 0) return {0, DosError::InvalidHandle};
+    OpenFile* file = FileOf(handle);
+    if (file == nullptr) return {0, DosError::InvalidHandle};
+    const int fd = file->fd;
     handles_.erase(handle);
     if (::close(fd) != 0 && errno == EIO) return {0, HostError(errno, true)};
     return {0, DosError::None};
 }
 
+namespace {
+
+// Reads read ahead this much; larger reads go straight to the file.
+constexpr size_t ReadAheadBytes = 32768;
+
+// pread, or read where the file cannot be addressed by position.
+ssize_t ReadAt(int fd, uint8_t* bytes, size_t count, int64_t position) {
+    for (;;) {
+        ssize_t n = ::pread(fd, bytes, count, static_cast<off_t>(position));
+        if (n < 0 && errno == ESPIPE) n = ::read(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
+ssize_t WriteAt(int fd, const uint8_t* bytes, size_t count, int64_t position) {
+    for (;;) {
+        ssize_t n = ::pwrite(fd, bytes, count, static_cast<off_t>(position));
+        if (n < 0 && errno == ESPIPE) n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
+}  // namespace
+
 DosResult<uint16_t> HostDos::Read(uint16_t handle, std::span<uint8_t> buffer) {
-    const int fd = FdOf(handle);
-    if (fd < 0) return {0, DosError::InvalidHandle};
+    OpenFile* file = FileOf(handle);
+    if (file == nullptr) return {0, DosError::InvalidHandle};
     const size_t count = std::min<size_t>(buffer.size(), 0xFFFF);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(fd, buffer.data() + done, count - done);
+        const int64_t at = file->position + static_cast<int64_t>(done);
+        const bool cached = at >= file->cacheStart &&
+                            at < file->cacheStart + static_cast<int64_t>(file->cacheLength);
+        if (cached) {
+            const auto from = static_cast<size_t>(at - file->cacheStart);
+            const size_t take = std::min(count - done, file->cacheLength - from);
+            std::memcpy(buffer.data() + done, file->cache.data() + from, take);
+            done += take;
+            continue;
+        }
+        if (count - done < ReadAheadBytes / 2) {
+            file->cache.resize(ReadAheadBytes);
+            const ssize_t n = ReadAt(file->fd, file->cache.data(), ReadAheadBytes, at);
+            file->cacheLength = 0;
+            if (n < 0) {
+                file->position += static_cast<int64_t>(done);
+                return {static_cast<uint16_t>(done), HostError(errno, true)};
+            }
+            if (n == 0) break;
+            file->cacheStart = at;
+            file->cacheLength = static_cast<size_t>(n);
+            continue;
+        }
+        const ssize_t n = ReadAt(file->fd, buffer.data() + done, count - done, at);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            file->position += static_cast<int64_t>(done);
             return {static_cast<uint16_t>(done), HostError(errno, true)};
         }
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }
+    file->position += static_cast<int64_t>(done);
     return {static_cast<uint16_t>(done), DosError::None};
 }
 
 DosResult<uint16_t> HostDos::Write(uint16_t handle, std::span<const uint8_t> bytes) {
-    const int fd = FdOf(handle);
-    if (fd < 0) return {0, DosError::InvalidHandle};
+    OpenFile* file = FileOf(handle);
+    if (file == nullptr) return {0, DosError::InvalidHandle};
+    file->cacheLength = 0;
     const size_t count = std::min<size_t>(bytes.size(), 0xFFFF);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(fd, bytes.data() + done, count - done);
+        const ssize_t n = WriteAt(file->fd, bytes.data() + done, count - done,
+                                  file->position + static_cast<int64_t>(done));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            file->position += static_cast<int64_t>(done);
             return {static_cast<uint16_t>(done), HostError(errno, true)};
         }
         done += static_cast<size_t>(n);
     }
+    file->position += static_cast<int64_t>(done);
     return {static_cast<uint16_t>(done), DosError::None};
 }
 
 DosResult<int64_t> HostDos::Seek(uint16_t handle, SeekMethod method, int64_t offset) {
-    const int fd = FdOf(handle);
-    if (fd < 0) return {0, DosError::InvalidHandle};
-    const int whence = method == SeekMethod::FromStart ? SEEK_SET
-                       : method == SeekMethod::FromCurrent ? SEEK_CUR
-                                                           : SEEK_END;
-    const off_t position = ::lseek(fd, static_cast<off_t>(offset), whence);
-    if (position < 0) {
-        if (errno == EINVAL) return {0, DosError::InvalidFunction};
-        return {0, HostError(errno, true)};
+    OpenFile* file = FileOf(handle);
+    if (file == nullptr) return {0, DosError::InvalidHandle};
+    int64_t base = 0;
+    if (method == SeekMethod::FromCurrent) {
+        base = file->position;
+    } else if (method == SeekMethod::FromEnd) {
+        struct stat st {};
+        if (::fstat(file->fd, &st) != 0) return {0, HostError(errno, true)};
+        base = static_cast<int64_t>(st.st_size);
     }
-    return {static_cast<int64_t>(position), DosError::None};
+    if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) return {0, DosError::InvalidFunction};
+    file->position = base + offset;
+    return {file->position, DosError::None};
 }
 
 void HostDos::DirectConsoleOutput(uint8_t character) {

@@ -55,14 +55,25 @@ public:
 
 private:
     DosError HostError(int hostErrno, bool critical);
-    int FdOf(uint16_t handle) const;
+    // An open file: its descriptor, the DOS file position, and the bytes
+    // last read ahead from it (small reads, one header at a time, are
+    // served from there, as a disk cache would).
+    struct OpenFile {
+        int fd = -1;
+        int64_t position = 0;
+        std::vector<uint8_t> cache;
+        int64_t cacheStart = 0;
+        size_t cacheLength = 0;
+    };
+    OpenFile* FileOf(uint16_t handle);
+    uint16_t AddHandle(int fd);
 
     RealModeMemory& memory_;
     std::filesystem::path root_;
     std::filesystem::path cwd_;
     std::string commandTail_;
     uint8_t* dta_ = nullptr;
-    std::map<uint16_t, int> handles_;
+    std::map<uint16_t, OpenFile> handles_;
     std::map<uint32_t, CriticalErrorHandler> handlers_;
     std::vector<std::function<void()>> exitRoutines_;
     std::function<void()> bell_;
