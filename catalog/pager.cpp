@@ -51,13 +51,15 @@ void ShowPage(Vncat& vn, int page, int shownLines, int pageTotal) {
 // an archive or a file name are written as "?", so that viewing the list
 // later cannot clear or retitle the user's terminal. The screen still shows
 // their code page 437 glyphs.
-std::string ListFileLine(const std::string& line) {
-    std::string text = " " + line + "\r\n";
-    for (size_t i = 1; i + 2 < text.size(); ++i) {
+void AppendListFileLine(std::string& text, const std::string& line) {
+    text += ' ';
+    const size_t start = text.size();
+    text += line;
+    for (size_t i = start; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x20 || byte == 0x7F) text[i] = '?';
     }
-    return text;
+    text += "\r\n";
 }
 
 // Writes the catalog to ARCLIST.TXT; false when any part of it could not
@@ -83,9 +85,10 @@ bool SaveCatalog(Vncat& vn, SaveKind kind, int shownLines) {
     if (handle == NoHandle) return false;
     // The catalog goes out in a few large writes rather than one per line.
     std::string text = "\r\n";
+    text.reserve(WriteChunkBytes + 1024);
     bool written = true;
     for (int j = 1; j <= shownLines + 1 && written; ++j) {
-        text += ListFileLine(vn.catalog.Line(j));
+        AppendListFileLine(text, vn.catalog.Line(j));
         if (text.size() >= WriteChunkBytes) {
             written = files.FileWriteString(handle, text);
             text.clear();
