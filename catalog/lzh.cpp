@@ -105,14 +105,11 @@ void UnixTimeToDos(uint32_t unixTime, uint16_t& date, uint16_t& time) {
 }  // namespace
 
 void CatalogLzh(Vncat& vn) {
-    vn.catalog.CreateCatalogLines();
-    int lineCount = 0;
-    int handle = NoHandle;
-    if (!OpenArchive(vn, handle)) return;
-
-    const int64_t length = vn.files.FileLength(handle);
-    vn.catalog.AddLine(HeaderLine(vn.ArchiveName, length), lineCount);
-    vn.catalog.AddLine("", lineCount);
+    ArchiveCatalog archive;
+    if (!BeginCatalog(vn, archive)) return;
+    int& lineCount = archive.lineCount;
+    const int handle = archive.handle;
+    const int64_t length = archive.length;
 
     int64_t total = 0;
     int listed = 0;
@@ -170,8 +167,7 @@ void CatalogLzh(Vncat& vn) {
 
     // An archive that lists nothing still shows its catalog of 0 files.
     vn.catalog.EntryCount = static_cast<int16_t>(listed == 0 ? 1 : listed);
-    vn.catalog.AddLine(" ", lineCount);
-    vn.catalog.AddLine(TotalLine(total, listed), lineCount);
+    AddTotalLines(vn, archive, total, listed);
     vn.files.FileClose(handle);
 }
 

@@ -24,4 +24,19 @@ bool OpenArchive(Vncat& vn, int& handle) {
     return false;
 }
 
+bool BeginCatalog(Vncat& vn, ArchiveCatalog& archive) {
+    vn.catalog.CreateCatalogLines();
+    archive.lineCount = 0;
+    if (!OpenArchive(vn, archive.handle)) return false;
+    archive.length = vn.files.FileLength(archive.handle);
+    vn.catalog.AddLine(HeaderLine(vn.ArchiveName, archive.length), archive.lineCount);
+    vn.catalog.AddLine("", archive.lineCount);
+    return true;
+}
+
+void AddTotalLines(Vncat& vn, ArchiveCatalog& archive, int64_t totalBytes, int64_t memberCount) {
+    vn.catalog.AddLine(" ", archive.lineCount);
+    vn.catalog.AddLine(TotalLine(totalBytes, memberCount), archive.lineCount);
+}
+
 }  // namespace vantrel

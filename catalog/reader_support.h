@@ -17,6 +17,19 @@ namespace vantrel {
 // result is then false and handle is -1.
 bool OpenArchive(Vncat& vn, int& handle);
 
+// The start every reader shares: CatalogLines made afresh, the archive
+// opened for reading (or the "Cannot open" path), the header line with the
+// archive's length and the empty line. False when the archive could not be
+// opened.
+struct ArchiveCatalog {
+    int handle = NoHandle;
+    int lineCount = 0;
+    int64_t length = -1;
+};
+bool BeginCatalog(Vncat& vn, ArchiveCatalog& archive);
+// The end every reader shares: the blank line and the total line.
+void AddTotalLines(Vncat& vn, ArchiveCatalog& archive, int64_t totalBytes, int64_t memberCount);
+
 // Writes text centred on the status row in the status colour, sounds the
 // bell and waits for any key.
 void StatusMessageAndWait(Vncat& vn, const std::string& text);

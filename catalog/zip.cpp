@@ -270,14 +270,11 @@ void FailureScreen(Vncat& vn, int handle) {
 
 void CatalogZip(Vncat& vn) {
     CatalogModel& catalog = vn.catalog;
-    catalog.CreateCatalogLines();
-    int lineCount = 0;
-    int handle = NoHandle;
-    if (!OpenArchive(vn, handle)) return;
-
-    const int64_t length = vn.files.FileLength(handle);
-    catalog.AddLine(HeaderLine(vn.ArchiveName, length), lineCount);
-    catalog.AddLine("", lineCount);
+    ArchiveCatalog archive;
+    if (!BeginCatalog(vn, archive)) return;
+    int& lineCount = archive.lineCount;
+    const int handle = archive.handle;
+    const int64_t length = archive.length;
 
     ZipTail tail(vn.files, handle, std::max<int64_t>(length, 0));
     const std::optional<EndRecord> end = FindEndRecord(vn, tail);
@@ -325,8 +322,7 @@ void CatalogZip(Vncat& vn) {
     const uint64_t entryCount = complete ? reads + 1 : reads;
     catalog.EntryCount = static_cast<int16_t>(std::min<uint64_t>(entryCount, MaxListedMembers + 1));
 
-    catalog.AddLine(" ", lineCount);
-    catalog.AddLine(TotalLine(Clamped(total), Clamped(end->memberCount)), lineCount);
+    AddTotalLines(vn, archive, Clamped(total), Clamped(end->memberCount));
     vn.screen.PrintAt(std::string(78, ' '), 12, 2, vn.ScreenColor);
     vn.files.FileClose(handle);
 }

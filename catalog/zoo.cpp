@@ -62,14 +62,11 @@ std::string EntryName(std::span<const uint8_t> entry) {
 }  // namespace
 
 void CatalogZoo(Vncat& vn) {
-    vn.catalog.CreateCatalogLines();
-    int lineCount = 0;
-    int handle = NoHandle;
-    if (!OpenArchive(vn, handle)) return;
-
-    const int64_t length = vn.files.FileLength(handle);
-    vn.catalog.AddLine(HeaderLine(vn.ArchiveName, length), lineCount);
-    vn.catalog.AddLine("", lineCount);
+    ArchiveCatalog archive;
+    if (!BeginCatalog(vn, archive)) return;
+    int& lineCount = archive.lineCount;
+    const int handle = archive.handle;
+    const int64_t length = archive.length;
 
     std::array<uint8_t, ArchiveHeaderLength> archiveHeader{};
     const size_t headerBytes = vn.files.FileRead(handle, archiveHeader);
@@ -106,8 +103,7 @@ void CatalogZoo(Vncat& vn) {
 
     // One above the entries listed: the pass that met the end counts too.
     vn.catalog.EntryCount = static_cast<int16_t>(listed + 1);
-    vn.catalog.AddLine(" ", lineCount);
-    vn.catalog.AddLine(TotalLine(total, listed), lineCount);
+    AddTotalLines(vn, archive, total, listed);
     vn.files.FileClose(handle);
 }
 
