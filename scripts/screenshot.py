@@ -132,7 +132,7 @@ def main():
     command = argv[split + 1:]
     socket = f"vantrel-shot-{os.getpid()}"
     tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
-    env_command = "env -i TERM=xterm-256color PATH=/usr/bin:/bin " + " ".join(
+    env_command = "env -i TERM=xterm-256color LANG=C.UTF-8 PATH=/usr/bin:/bin " + " ".join(
         "'" + c.replace("'", "'\\''") + "'" for c in command) + "; sleep 30"
     subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "25", "-c", args.cwd, env_command],
                    check=True)

@@ -59,6 +59,31 @@ std::optional<uint8_t> Cp437FromUnicode(char32_t character) {
     return std::nullopt;
 }
 
+char AsciiStandIn(uint8_t code) {
+    if (code >= 0x20 && code < 0x7F) return static_cast<char>(code);
+    if (code == 0x00 || code == 0xFF) return ' ';
+    const char32_t glyph = Cp437Glyph(code);
+    if (glyph >= 0x2500 && glyph <= 0x257F) {
+        // Box drawing: horizontal, vertical, corners and crossings.
+        if (glyph == 0x2500 || glyph == 0x2550) return glyph == 0x2550 ? '=' : '-';
+        if (glyph == 0x2502 || glyph == 0x2551) return '|';
+        return '+';
+    }
+    if (glyph >= 0x2580 && glyph <= 0x2593) return '#';
+    if (glyph == 0x25A0) return '#';
+    static constexpr struct { char32_t glyph; char ascii; } Letters[] = {
+        {U'Ç', 'C'}, {U'ü', 'u'}, {U'é', 'e'}, {U'â', 'a'}, {U'ä', 'a'}, {U'à', 'a'}, {U'å', 'a'},
+        {U'ç', 'c'}, {U'ê', 'e'}, {U'ë', 'e'}, {U'è', 'e'}, {U'ï', 'i'}, {U'î', 'i'}, {U'ì', 'i'},
+        {U'Ä', 'A'}, {U'Å', 'A'}, {U'É', 'E'}, {U'ô', 'o'}, {U'ö', 'o'}, {U'ò', 'o'}, {U'û', 'u'},
+        {U'ù', 'u'}, {U'ÿ', 'y'}, {U'Ö', 'O'}, {U'Ü', 'U'}, {U'á', 'a'}, {U'í', 'i'}, {U'ó', 'o'},
+        {U'ú', 'u'}, {U'ñ', 'n'}, {U'Ñ', 'N'}, {U'ß', 's'}, {U'·', '.'}, {U'∙', '.'}, {U'±', '+'},
+    };
+    for (const auto& letter : Letters) {
+        if (letter.glyph == glyph) return letter.ascii;
+    }
+    return '?';
+}
+
 void AppendUtf8(std::string& text, char32_t character) {
     if (character < 0x80) {
         text += static_cast<char>(character);

@@ -17,6 +17,11 @@ char32_t Cp437Glyph(uint8_t code);
 // the no-break space; 00h has no character.
 std::optional<uint8_t> Cp437FromUnicode(char32_t character);
 
+// A printable ASCII character standing for the code, for terminals that
+// do not take UTF-8: lines become - | + =, shades and blocks #, letters
+// with accents their letter where easy, anything else ?.
+char AsciiStandIn(uint8_t code);
+
 // The character appended to text as UTF-8.
 void AppendUtf8(std::string& text, char32_t character);
 

@@ -60,6 +60,23 @@ bool EnvironmentSet(const char* name) {
     return value != nullptr && *value != '\0';
 }
 
+// Whether the terminal takes UTF-8, as the locale says. In another character
+// set the bytes of UTF-8 glyphs would show as garbage, and some of them
+// (80h-9Fh) act as control codes: such terminals get ASCII stand-ins.
+bool LocaleIsUtf8() {
+    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        std::string text(value);
+        for (char& c : text) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        return text.find("UTF-8") != std::string::npos || text.find("UTF8") != std::string::npos;
+    }
+    return false;
+}
+
 }  // namespace
 
 HostTerminal::HostTerminal(RealModeMemory& memory) : memory_(memory) {
@@ -76,6 +93,7 @@ HostTerminal::HostTerminal(RealModeMemory& memory) : memory_(memory) {
         tinfo != nullptr && (tinfo->Described() || tinfo->setupterm(nullptr, descriptionFd, &status) == 0);
     if (described) ReadCapabilities();
     drawing_ = outputIsTerminal && described && !caps_.cup.empty();
+    utf8_ = LocaleIsUtf8();
     colour_ = !EnvironmentSet("NO_COLOR") &&
               (!described || (caps_.colors >= 8 && !caps_.setaf.empty() && !caps_.setab.empty()));
     ReadSize();
@@ -191,7 +209,9 @@ void HostTerminal::Draw(std::string& out) {
                 pen_ = sgr;
                 penKnown_ = true;
             }
-            AppendUtf8(out, Invisible(attribute) ? U' ' : Cp437Glyph(character));
+            if (Invisible(attribute)) out += ' ';
+            else if (utf8_) AppendUtf8(out, Cp437Glyph(character));
+            else out += AsciiStandIn(character);
             shadow_[index] = word;
             if (column + 1 < columns_)
                 cursorColumn_ = column + 1;

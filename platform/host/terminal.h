@@ -98,6 +98,7 @@ private:
     RealModeMemory& memory_;
     bool drawing_ = false;
     bool colour_ = false;
+    bool utf8_ = true;
     bool blink_ = true;
     bool cursorHidden_ = false;
     bool textModeActive_ = true;

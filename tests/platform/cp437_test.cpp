@@ -64,3 +64,25 @@ TEST(Cp437, UnicodeBackToItsCode) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(Cp437, AsciiStandInsArePrintableAscii) {
+    for (int code = 0; code < 256; ++code) {
+        const char c = AsciiStandIn(static_cast<uint8_t>(code));
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << code;
+    }
+    struct Case {
+        uint8_t code;
+        char ascii;
+    };
+    for (const Case& c : {Case{0x41, 'A'}, Case{0x00, ' '}, Case{0xC4, '-'}, Case{0xCD, '='}, Case{0xB3, '|'},
+                          Case{0xBA, '|'}, Case{0xDA, '+'}, Case{0xC6, '+'}, Case{0xDB, '#'}, Case{0xB0, '#'},
+                          Case{0x82, 'e'}, Case{0x1B, '?'}, Case{0x9B, '?'}}) {
+        EXPECT_EQ(c.ascii, AsciiStandIn(c.code)) << int{c.code};
+    }
+}
+
+}  // namespace
+}  // namespace vantrel

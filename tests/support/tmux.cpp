@@ -80,7 +80,7 @@ void Workspace::AddFixture(const std::string& fixture, const std::string& name) 
 TmuxPane::TmuxPane(const Workspace& workspace) : socket_((workspace.Path() / "tmux.socket").string()) {
     const fs::path config = workspace.Path() / "tmux.conf";
     std::ofstream(config) << "set -g status off\n";
-    const std::string shell = "env -i TERM=xterm-256color PATH=/usr/bin:/bin HOME=" + workspace.Path().string() +
+    const std::string shell = "env -i TERM=xterm-256color LANG=C.UTF-8 PATH=/usr/bin:/bin HOME=" + workspace.Path().string() +
                               " HISTFILE= PS1='$ ' bash --norc --noprofile";
     Tmux("-f " + Quoted(config.string()) + " new-session -d -x 80 -y 25 -c " + Quoted(workspace.Path().string()) +
          " " + Quoted(shell));

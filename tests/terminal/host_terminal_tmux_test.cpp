@@ -239,6 +239,32 @@ TEST(HostTerminalInTmux, Cp437FramesShowAsBoxGlyphsAndOnlyGlyphsReachThePty) {
     EXPECT_EQ("", ProblemInPtyOutput(bytes));
 }
 
+TEST(HostTerminalInTmux, ATerminalWithoutUtf8GetsAsciiStandIns) {
+    Workspace workspace("vantrel-term");
+    workspace.AddFile("X.ZIP", NotZip);
+    START_PANE(pane, workspace);
+    const fs::path recording = workspace.Path() / "pty.bin";
+    pane.RecordOutput(recording);
+    pane.Type("LANG=C ./vncat /X.ZIP 2>/dev/null");
+    ASSERT_TRUE(pane.WaitForText("ZIP signature not found")) << pane.Capture();
+    const std::vector<std::string> lines = Lines(pane.Capture());
+    ASSERT_EQ(25u, lines.size());
+    EXPECT_EQ("+" + std::string(78, '-') + "+", lines[0]);
+    EXPECT_EQ("+" + std::string(78, '=') + "+", lines[2]);
+    pane.Keys("Escape");
+    ASSERT_TRUE(pane.WaitForText("/X.ZIP 2>/dev/null\n$")) << pane.Capture();
+    pane.StopRecording();
+    std::string bytes;
+    ASSERT_TRUE(WaitUntil([&] {
+        bytes = ReadAll(recording);
+        return bytes.ends_with("$ ");
+    }));
+    // Not one byte outside ASCII reaches such a terminal.
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        ASSERT_LT(static_cast<unsigned char>(bytes[i]), 0x80) << "at " << i;
+    }
+}
+
 TEST(HostTerminalInTmux, TooSmallTerminalGetsANoticeAndTheScreenAfterResize) {
     Workspace workspace("vantrel-term");
     workspace.AddFile("X.ZIP", NotZip);
