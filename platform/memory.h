@@ -56,84 +56,39 @@ public:
         if (observer_ && address >= 0xA0000 && address < 0xC0000) observer_(address);
     }
     void WriteWord(uint16_t segment, uint16_t offset, uint16_t value) {
-        if (observer_ || offset == 0xFFFF) {
-            WriteByte(segment, offset, static_cast<uint8_t>(value & 0xFF));
-            WriteByte(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
-            return;
-        }
-        uint8_t* at = bytes_.get() + Linear(segment, offset);
-        if (at + 1 == bytes_.get() + Size) {
+        if (uint8_t* at = WritableRun(segment, offset, 2)) {
             at[0] = static_cast<uint8_t>(value & 0xFF);
-            bytes_[0] = static_cast<uint8_t>(value >> 8);
+            at[1] = static_cast<uint8_t>(value >> 8);
             return;
         }
-        at[0] = static_cast<uint8_t>(value & 0xFF);
-        at[1] = static_cast<uint8_t>(value >> 8);
+        WriteByte(segment, offset, static_cast<uint8_t>(value & 0xFF));
+        WriteByte(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
     }
-    // Runs of cell words, as the screen routines move whole rows: one word
-    // at a time where the run wraps or a video observer is set, else copied.
+
+    // Runs of cells, as the screen routines move whole rows.
     void ReadWords(uint16_t segment, uint16_t offset, int16_t* words, size_t count) const {
         const uint32_t address = Linear(segment, offset);
-        if (uint32_t{offset} + 2 * count <= 0x10000 && address + 2 * count <= Size) {
-            for (size_t i = 0; i < count; ++i) {
-                words[i] = static_cast<int16_t>(bytes_[address + 2 * i] | bytes_[address + 2 * i + 1] << 8);
-            }
-            return;
-        }
+        const bool contiguous = uint32_t{offset} + 2 * count <= 0x10000 && address + 2 * count <= Size;
         for (size_t i = 0; i < count; ++i) {
-            words[i] = static_cast<int16_t>(ReadWord(segment, static_cast<uint16_t>(offset + 2 * i)));
+            words[i] = static_cast<int16_t>(
+                contiguous ? bytes_[address + 2 * i] | bytes_[address + 2 * i + 1] << 8
+                           : ReadWord(segment, static_cast<uint16_t>(offset + 2 * i)));
         }
     }
     void WriteWords(uint16_t segment, uint16_t offset, const int16_t* words, size_t count) {
-        const uint32_t address = Linear(segment, offset);
-        if (!observer_ && uint32_t{offset} + 2 * count <= 0x10000 && address + 2 * count <= Size) {
-            for (size_t i = 0; i < count; ++i) {
-                bytes_[address + 2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
-                bytes_[address + 2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(words[i]) >> 8);
-            }
-            return;
-        }
-        for (size_t i = 0; i < count; ++i) {
-            WriteWord(segment, static_cast<uint16_t>(offset + 2 * i), static_cast<uint16_t>(words[i]));
-        }
+        StoreCells(segment, offset, count, [&](size_t i) { return static_cast<uint16_t>(words[i]); }, false);
     }
-    // Stores the low byte of each of count cells (character only) or the
-    // whole word, starting at offset, cells two bytes apart.
+    // Stores word into count cells, or only its character byte.
     void FillCells(uint16_t segment, uint16_t offset, uint16_t word, bool characterOnly, size_t count) {
-        const uint32_t address = Linear(segment, offset);
-        if (!observer_ && uint32_t{offset} + 2 * count <= 0x10000 && address + 2 * count <= Size) {
-            for (size_t i = 0; i < count; ++i) {
-                bytes_[address + 2 * i] = static_cast<uint8_t>(word & 0xFF);
-                if (!characterOnly) bytes_[address + 2 * i + 1] = static_cast<uint8_t>(word >> 8);
-            }
-            return;
-        }
-        for (size_t i = 0; i < count; ++i) {
-            const auto at = static_cast<uint16_t>(offset + 2 * i);
-            if (characterOnly) WriteByte(segment, at, static_cast<uint8_t>(word & 0xFF));
-            else WriteWord(segment, at, word);
-        }
+        StoreCells(segment, offset, count, [&](size_t) { return word; }, characterOnly);
     }
-
     // Stores the characters of text into consecutive cells with the
     // attribute, or the characters alone when the attribute is FFh.
     void WriteText(uint16_t segment, uint16_t offset, std::string_view text, uint8_t attribute) {
-        const uint32_t address = Linear(segment, offset);
-        const size_t count = text.size();
-        if (!observer_ && uint32_t{offset} + 2 * count <= 0x10000 && address + 2 * count <= Size) {
-            uint8_t* at = bytes_.get() + address;
-            for (size_t i = 0; i < count; ++i) {
-                at[2 * i] = static_cast<uint8_t>(text[i]);
-                if (attribute != 0xFF) at[2 * i + 1] = attribute;
-            }
-            return;
-        }
-        for (size_t i = 0; i < count; ++i) {
-            const auto at = static_cast<uint16_t>(offset + 2 * i);
-            const auto character = static_cast<uint8_t>(text[i]);
-            if (attribute == 0xFF) WriteByte(segment, at, character);
-            else WriteWord(segment, at, static_cast<uint16_t>(character | attribute << 8));
-        }
+        StoreCells(
+            segment, offset, text.size(),
+            [&](size_t i) { return static_cast<uint16_t>(static_cast<uint8_t>(text[i]) | attribute << 8); },
+            attribute == 0xFF);
     }
 
     FarPtr ReadFarPtr(uint16_t segment, uint16_t offset) const {
@@ -149,6 +104,33 @@ public:
     void SetVideoWriteObserver(VideoWriteObserver observer) { observer_ = std::move(observer); }
 
 private:
+    // The bytes of a run that neither wraps nor has its stores watched, to
+    // be written in place; nullptr otherwise.
+    uint8_t* WritableRun(uint16_t segment, uint16_t offset, size_t bytes) {
+        const uint32_t address = Linear(segment, offset);
+        if (observer_ || uint32_t{offset} + bytes > 0x10000 || address + bytes > Size) return nullptr;
+        return bytes_.get() + address;
+    }
+
+    // Stores count cells from offset, the cell word of each from cellAt(i);
+    // with characterOnly the attribute bytes are left as they are.
+    template <typename CellAt>
+    void StoreCells(uint16_t segment, uint16_t offset, size_t count, CellAt cellAt, bool characterOnly) {
+        if (uint8_t* at = WritableRun(segment, offset, 2 * count)) {
+            for (size_t i = 0; i < count; ++i) {
+                const uint16_t word = cellAt(i);
+                at[2 * i] = static_cast<uint8_t>(word & 0xFF);
+                if (!characterOnly) at[2 * i + 1] = static_cast<uint8_t>(word >> 8);
+            }
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const auto cell = static_cast<uint16_t>(offset + 2 * i);
+            if (characterOnly) WriteByte(segment, cell, static_cast<uint8_t>(cellAt(i) & 0xFF));
+            else WriteWord(segment, cell, cellAt(i));
+        }
+    }
+
     struct FreeBytes {
         void operator()(uint8_t* bytes) const { std::free(bytes); }
     };
