@@ -35,13 +35,6 @@ std::string Member(const std::string& nameField, uint32_t stored, uint32_t origi
            Bytes16(0x1234) + Bytes32(original) + std::string(stored, 'x');
 }
 
-struct Entry {
-    std::string name;
-    int64_t sizeBytes;
-    uint16_t date;
-    uint16_t time;
-};
-
 class ArcReader : public ::testing::Test {
 protected:
     EmulatedPc m;
@@ -55,23 +48,8 @@ protected:
         CatalogArc(vn);
     }
 
-    // Checks the whole catalog: header, entries, blank line, total line,
-    // nothing after it, and EntryCount.
     void ExpectCatalog(const std::string& name, int64_t lengthBytes, const std::vector<Entry>& entries) {
-        const int count = static_cast<int>(entries.size());
-        EXPECT_EQ(HeaderLine(name, lengthBytes), vn.catalog.Line(1));
-        EXPECT_EQ("", vn.catalog.Line(2));
-        int64_t total = 0;
-        for (int i = 0; i < count; ++i) {
-            const Entry& e = entries[static_cast<size_t>(i)];
-            EXPECT_EQ(EntryLine(e.name, e.sizeBytes, e.date, e.time), vn.catalog.Line(3 + i))
-                << "entry " << i + 1;
-            total += e.sizeBytes;
-        }
-        EXPECT_EQ(" ", vn.catalog.Line(count + 3));
-        EXPECT_EQ(TotalLine(total, count), vn.catalog.Line(count + 4));
-        EXPECT_EQ("", vn.catalog.Line(count + 5));
-        EXPECT_EQ(count == 0 ? 1 : count, vn.catalog.EntryCount);
+        readertest::ExpectCatalog(vn.catalog, name, lengthBytes, entries);
     }
 };
 

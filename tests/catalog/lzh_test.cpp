@@ -48,28 +48,6 @@ std::string Level2Member(const std::optional<std::string>& name, uint32_t stored
            Bytes32(unixTime) + ' ' + '\x02' + Bytes16(0x1234) + 'U' + chain + std::string(stored, 'x');
 }
 
-// Sets TZ for the life of the object and puts the previous value back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) saved_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (saved_)
-            setenv("TZ", saved_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
 class LzhReader : public ::testing::Test {
 protected:
     EmulatedPc m;

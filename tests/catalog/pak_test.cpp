@@ -29,13 +29,6 @@ std::string Member(const std::string& nameField, uint32_t stored, uint32_t origi
            Bytes16(Time(7, 8)) + Bytes16(0x1234) + Bytes32(original) + std::string(stored, 'x');
 }
 
-struct Entry {
-    std::string name;
-    int64_t sizeBytes;
-    uint16_t date;
-    uint16_t time;
-};
-
 const std::vector<Entry> ThreeTen = {
     {"ONE.TXT", 10, Date(1991, 1, 2), Time(3, 4)},
     {"TWO.TXT", 10, Date(1992, 2, 3), Time(12, 5)},
@@ -54,23 +47,8 @@ protected:
         CatalogPak(vn);
     }
 
-    // The whole catalog: header, entries, blank line, total line, nothing
-    // after it, and EntryCount.
     void ExpectCatalog(const std::string& name, int64_t lengthBytes, const std::vector<Entry>& entries) {
-        const int count = static_cast<int>(entries.size());
-        EXPECT_EQ(HeaderLine(name, lengthBytes), vn.catalog.Line(1));
-        EXPECT_EQ("", vn.catalog.Line(2));
-        int64_t total = 0;
-        for (int i = 0; i < count; ++i) {
-            const Entry& e = entries[static_cast<size_t>(i)];
-            EXPECT_EQ(EntryLine(e.name, e.sizeBytes, e.date, e.time), vn.catalog.Line(3 + i))
-                << "entry " << i + 1;
-            total += e.sizeBytes;
-        }
-        EXPECT_EQ(" ", vn.catalog.Line(count + 3));
-        EXPECT_EQ(TotalLine(total, count), vn.catalog.Line(count + 4));
-        EXPECT_EQ("", vn.catalog.Line(count + 5));
-        EXPECT_EQ(count == 0 ? 1 : count, vn.catalog.EntryCount);
+        readertest::ExpectCatalog(vn.catalog, name, lengthBytes, entries);
     }
 };
 

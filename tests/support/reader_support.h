@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -65,6 +68,55 @@ inline std::vector<std::string> Expected(const std::string& archive, int64_t len
     lines.push_back(" ");
     lines.push_back(TotalLine(total, static_cast<int64_t>(entries.size())));
     return lines;
+}
+
+// Sets TZ for the life of the object and puts the previous value back.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) saved_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (saved_)
+            setenv("TZ", saved_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// One member as a reader should list it.
+struct Entry {
+    std::string name;
+    int64_t sizeBytes;
+    uint16_t date;
+    uint16_t time;
+};
+
+// Checks a reader's whole catalog: header, entries, blank line, total line,
+// nothing after it, and EntryCount (1 when nothing is listed).
+inline void ExpectCatalog(const CatalogModel& catalog, const std::string& name, int64_t lengthBytes,
+                          const std::vector<Entry>& entries) {
+    const int count = static_cast<int>(entries.size());
+    EXPECT_EQ(HeaderLine(name, lengthBytes), catalog.Line(1));
+    EXPECT_EQ("", catalog.Line(2));
+    int64_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const Entry& e = entries[static_cast<size_t>(i)];
+        EXPECT_EQ(EntryLine(e.name, e.sizeBytes, e.date, e.time), catalog.Line(3 + i)) << "entry " << i + 1;
+        total += e.sizeBytes;
+    }
+    EXPECT_EQ(" ", catalog.Line(count + 3));
+    EXPECT_EQ(TotalLine(total, count), catalog.Line(count + 4));
+    EXPECT_EQ("", catalog.Line(count + 5));
+    EXPECT_EQ(count == 0 ? 1 : count, catalog.EntryCount);
 }
 
 }  // namespace vantrel::readertest
