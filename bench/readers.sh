@@ -84,25 +84,7 @@ else
     VnCommand() { echo "$VNCAT /$1 <F3.KEY"; }
 fi
 
-Instructions() {  # Instructions STDIN COMMAND...: instructions of one run
-    local input=$1
-    shift
-    { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null <"$input" || true; } \
-        | sed -n 's/.*Collected : \([0-9]*\).*/\1/p' | tail -1
-}
-PeakKb() {  # PeakKb STDIN COMMAND...: the lowest peak resident size of 5 runs
-    local input=$1 best= kb
-    shift
-    for _ in 1 2 3 4 5; do
-        kb=$({ /usr/bin/time -v "$@" 2>&1 >/dev/null <"$input" || true; } \
-            | sed -n 's/.*Maximum resident set size (kbytes): //p')
-        if [ -z "$best" ] || [ "$kb" -lt "$best" ]; then best=$kb; fi
-    done
-    echo "$best"
-}
-Median() {  # Median JSON: median seconds of the one hyperfine result
-    python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' "$1"
-}
+. "$ROOT/bench/common.sh"
 Time() {  # Time NAME MODE... -- COMMAND: median seconds of RUNS runs
     local name=$1
     shift
