@@ -2,17 +2,11 @@
 // saved and given back, the size test, the window and the dispatch.
 #include "catalog/vncat.h"
 
+#include "platform/ascii.h"
+
 namespace vantrel {
 
 namespace {
-
-std::string UpperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
 
 void BlinkSetUp(Vncat& vn) {
     if (IsMonochromeType(vn.MonitorType)) vn.pc.ports.Out(0x3B8, 0x1D);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalog/reader_support.h"
+#include "platform/ascii.h"
 
 namespace vantrel {
 
@@ -52,11 +53,7 @@ std::string EntryName(std::span<const uint8_t> entry) {
     const auto field = entry.subspan(NameOffset, NameFieldLength);
     const auto end = std::find(field.begin(), field.end(), uint8_t{0});
     if (end == field.end()) return std::string();
-    std::string name(field.begin(), end);
-    for (char& c : name) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return name;
+    return UpperAscii(std::string(field.begin(), end));
 }
 
 }  // namespace

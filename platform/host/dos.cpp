@@ -2,6 +2,8 @@
 // exactly or else case-insensitively, and errno becomes DOS error codes.
 #include "platform/host/dos.h"
 
+#include "platform/ascii.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,21 +27,13 @@ constexpr uint16_t HandlerSegment = 0xF000;
 constexpr uint16_t FirstHandle = 5;
 constexpr int64_t MaxDtaSize = 0xFFFFFFFF;
 
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
+bool EqualNoCase(std::string_view a, std::string_view b) { return UpperAscii(a) == UpperAscii(b); }
 
 // DOS-style wildcard match: "*" any run, "?" any one character, no case.
 bool WildMatch(std::string_view pattern, std::string_view name) {
     if (pattern == "*.*") return true;
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    const std::string up = Upper(pattern), un = Upper(name);
+    const std::string up = UpperAscii(pattern), un = UpperAscii(name);
     while (n < un.size()) {
         if (p < up.size() && (up[p] == '?' || up[p] == un[n])) {
             ++p;
@@ -124,7 +118,7 @@ fs::path HostDos::Resolve(std::string_view dosName, bool createUpperCase, bool* 
             *found = false;
         }
         const bool last = i + 1 == parts.size();
-        path /= (last && createUpperCase) ? Upper(part) : part;
+        path /= (last && createUpperCase) ? UpperAscii(part) : part;
     }
     return path;
 }
@@ -174,7 +168,7 @@ DosResult<uint16_t> HostDos::FindFirst(std::string_view asciizName, uint16_t att
             dta_[0x15] = attribute;
             const uint32_t size = static_cast<uint32_t>(std::min<int64_t>(st.st_size, MaxDtaSize));
             for (int i = 0; i < 4; ++i) dta_[DtaSizeOffset + i] = static_cast<uint8_t>(size >> (8 * i));
-            const std::string shown = Upper(entry).substr(0, 12);
+            const std::string shown = UpperAscii(entry).substr(0, 12);
             std::memcpy(dta_ + DtaNameOffset, shown.data(), shown.size());
         }
         return {0, DosError::None};

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/ascii.h"
 #include "platform/host/cp437.h"
 #include "platform/host/signals.h"
 #include "platform/host/tinfo.h"
@@ -68,10 +69,7 @@ bool LocaleIsUtf8() {
     for (const char* name : names) {
         const char* value = std::getenv(name);
         if (value == nullptr || *value == '\0') continue;
-        std::string text(value);
-        for (char& c : text) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
+        const std::string text = UpperAscii(value);
         return text.find("UTF-8") != std::string::npos || text.find("UTF8") != std::string::npos;
     }
     return false;
