@@ -2,6 +2,7 @@
 // saved and given back, the size test, the window and the dispatch.
 #include "catalog/vncat.h"
 
+#include "catalog/readers.h"
 #include "platform/ascii.h"
 
 namespace vantrel {
@@ -49,7 +50,21 @@ std::string MissingNotice(Vncat& vn) {
     return notice;
 }
 
+// A notice may hold a file name from the command line or an archive: no
+// control byte of it reaches the terminal.
+std::string PrintableNotice(std::string notice) {
+    for (char& c : notice) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte < 0xA0)) c = '?';
+    }
+    return notice;
+}
+
 }  // namespace
+
+void NoteDamage(Vncat& vn, std::string what) {
+    if (vn.damageNotice.empty()) vn.damageNotice = std::move(what);
+}
 
 std::optional<std::string> ArchivePathFromTail(std::string_view commandTail) {
     size_t first = 0;
@@ -100,13 +115,15 @@ int RunVncat(Pc& pc, std::string_view commandTail) {
         if (extension != "PCX") DrawWindow(vn);
         vn.ArchiveName = ArchiveNameOf(vn.ArchivePath);
 
-        if (extension == "ZIP") CatalogZip(vn), ShowCatalog(vn);
-        else if (extension == "ARC") CatalogArc(vn), ShowCatalog(vn);
-        else if (extension == "LZH") CatalogLzh(vn), ShowCatalog(vn);
-        else if (extension == "PAK") CatalogPak(vn), ShowCatalog(vn);
-        else if (extension == "ZOO") CatalogZoo(vn), ShowCatalog(vn);
-        else if (extension == "PCX") ShowPcx(vn);
-        else vn.failureNotice = vn.ArchivePath + ": not an archive or picture (ZIP, ARC, LZH, PAK, ZOO, PCX)";
+        const ReaderKind* kind = FindReaderKind(extension);
+        if (kind == nullptr) {
+            vn.failureNotice = vn.ArchivePath + ": not an archive or picture (" + ReaderKindList() + ")";
+        } else if (kind->catalog != nullptr) {
+            kind->catalog(vn);
+            ShowCatalog(vn);
+        } else {
+            ShowPcx(vn);
+        }
     }
 
     vn.screen.RestoreScreen(1, 1, 25, 80, vn.ScreenBuffer, ActivePage);
@@ -115,15 +132,12 @@ int RunVncat(Pc& pc, std::string_view commandTail) {
     BlinkCleanUp(vn);
     ShowCursor(vn);
     if (!vn.failureNotice.empty()) {
-        // The notice may hold a file name from the command line or an
-        // archive: no control byte of it reaches the terminal.
-        std::string notice = vn.failureNotice;
-        for (char& c : notice) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte < 0xA0)) c = '?';
-        }
-        pc.errorOutput.Write("vncat: " + notice + "\n");
+        pc.errorOutput.Write("vncat: " + PrintableNotice(vn.failureNotice) + "\n");
         return ExitFailure;
+    }
+    if (!vn.damageNotice.empty()) {
+        pc.errorOutput.Write("vncat: " + PrintableNotice(vn.ArchiveName + ": " + vn.damageNotice) + "\n");
+        return ExitDamaged;
     }
     return ExitOk;
 }

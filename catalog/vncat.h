@@ -34,12 +34,21 @@ struct Vncat {
     // Why the run showed nothing useful; written to standard error once the
     // user's screen is back, and the run ends with status 1.
     std::string failureNotice;
+    // What ended a walk early when an archive is damaged ("header at offset
+    // 18342 is cut short"): the catalog keeps what was read, and once the
+    // user's screen is back one standard-error line names the archive and
+    // this, and the run ends with status 3.
+    std::string damageNotice;
 };
+
+// Keeps the first damage a reader found; later ones are consequences of it.
+void NoteDamage(Vncat& vn, std::string what);
 
 // Exit statuses.
 constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
+constexpr int ExitDamaged = 3;
 
 // The command tail as DOS hands it over (leading blanks gone, letters in
 // upper case) and the text after its first "/", or nothing without a "/".

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "catalog/readers.h"
 #include "catalog/vncat.h"
 #include "platform/emulated/emulated_pc.h"
 
@@ -34,17 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         vn.ArchiveName = name;
         vn.MonitorType = vn.screen.GetMonitorType();
         vn.ScreenColor = ColorWindow;
-        const std::string kind = FUZZ_EXTENSION;
-        if (kind == "ZIP") CatalogZip(vn);
-        else if (kind == "ARC") CatalogArc(vn);
-        else if (kind == "LZH") CatalogLzh(vn);
-        else if (kind == "PAK") CatalogPak(vn);
-        else if (kind == "ZOO") CatalogZoo(vn);
-        if (kind == "PCX") {
+        const ReaderKind* kind = FindReaderKind(FUZZ_EXTENSION);
+        Check(kind != nullptr);
+        if (kind->catalog == nullptr) {
             // A few keys step the background colour, then Esc.
             machine->keyboard.TypeLater({0x1E61, 0x1E61, KeyEsc});
             ShowPcx(vn);
         } else {
+            kind->catalog(vn);
             // The pager shows EntryCount + 4 lines of the 700.
             Check(vn.catalog.EntryCount >= 0 && vn.catalog.EntryCount + 4 <= MaxCatalogLines);
             ShowCatalog(vn);
