@@ -61,6 +61,21 @@ void FileRoutines::FileOpen(const std::string& name, int& handle) { OpenWithMode
 
 void FileRoutines::FileOpenReadOnly(const std::string& name, int& handle) { OpenWithMode(name, 0, handle); }
 
+void FileRoutines::FileOpenExclusive(const std::string& name, WriteStart start, int& handle) {
+    handle = NoHandle;
+    Guard guard(*this);
+    if (!MakeAsciizName(name)) return;
+    const uint16_t openMode = AccessWriteOnly | ShareDenyAll | (start == WriteStart::AtEnd ? OpenAppend : 0);
+    const uint8_t action = (start == WriteStart::AtEnd ? IfExistsOpen : IfExistsReplace) | IfMissingCreate;
+    const auto result = pc_.dos.ExtendedOpen(std::string_view(nameBuffer_.data(), name.size() + 1), openMode,
+                                             AttributeArchive, action);
+    if (guard.Failed()) {
+        if (!result.Carry()) pc_.dos.Close(result.value);
+        return;
+    }
+    if (!result.Carry()) handle = result.value;
+}
+
 void FileRoutines::FileClose(int handle) {
     if (handle >= 0 && handle <= 4) return;
     Guard guard(*this);

@@ -14,6 +14,9 @@ namespace vantrel {
 constexpr int NoHandle = -1;
 constexpr size_t MaxDosNameLength = 78;
 
+// Where the writes of a file opened with FileOpenExclusive go.
+enum class WriteStart { Empty, AtEnd };
+
 class FileRoutines {
 public:
     explicit FileRoutines(Pc& pc);
@@ -24,6 +27,12 @@ public:
     // Opens for reading only (access mode 0), as the readers and the
     // picture viewer do, so that write-protected archives can be read.
     void FileOpenReadOnly(const std::string& name, int& handle);
+    // Opens for writing and holds the file for this run alone until
+    // FileClose (extended open, "deny all"), so that runs in parallel never
+    // write into each other. A missing file is created; an existing one is
+    // emptied (WriteStart::Empty) only once it is held, or every write goes
+    // to its end (WriteStart::AtEnd). -1 on any failure.
+    void FileOpenExclusive(const std::string& name, WriteStart start, int& handle);
     void FileClose(int handle);
     void FileCreate(const std::string& name);
     // Fills the buffer from its first byte; returns how many bytes arrived.

@@ -66,22 +66,11 @@ void AppendListFileLine(std::string& text, const std::string& line) {
 // be written.
 bool SaveCatalog(Vncat& vn, SaveKind kind, int shownLines) {
     FileRoutines& files = vn.files;
+    // The list is held for this run alone from open to close: catalogs of
+    // runs in parallel land whole, one after the other. A fresh list is
+    // emptied only once it is held; an append starts a missing list.
     int handle = NoHandle;
-    if (kind == SaveKind::Fresh) {
-        files.FileCreate(ListFileName);
-        files.FileOpen(ListFileName, handle);
-        // A file that could not be emptied is not written over: its old
-        // tail would stay behind the new catalog.
-        if (handle != NoHandle && files.FileLength(handle) != 0) {
-            files.FileClose(handle);
-            return false;
-        }
-    } else {
-        // Appending to a file that is not there yet starts it.
-        if (files.FileSizeByName(ListFileName) < 0) files.FileCreate(ListFileName);
-        files.FileOpen(ListFileName, handle);
-        if (handle != NoHandle) files.FileSeek(handle, files.FileLength(handle));
-    }
+    files.FileOpenExclusive(ListFileName, kind == SaveKind::Fresh ? WriteStart::Empty : WriteStart::AtEnd, handle);
     if (handle == NoHandle) return false;
     // The catalog goes out in a few large writes rather than one per line.
     std::string text = "\r\n";

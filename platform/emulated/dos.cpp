@@ -81,6 +81,17 @@ DosResult<uint16_t> EmulatedDos::Open(std::string_view asciizName, uint8_t acces
     return result;
 }
 
+DosResult<uint16_t> EmulatedDos::ExtendedOpen(std::string_view asciizName, uint16_t openMode,
+                                              uint16_t attribute, uint8_t action) {
+    char text[48];
+    std::snprintf(text, sizeof text, " BX=%04Xh CX=%04Xh DL=%02Xh", openMode, attribute, action);
+    log_.push_back("INT 21h AX=6C00h " + Asciiz(asciizName) + text);
+    if (Critical("6Ch")) return {0, DosError::GeneralFailure};
+    auto result = host_.ExtendedOpen(asciizName, openMode, attribute, action);
+    if (!result.Carry()) ++openHandles_;
+    return result;
+}
+
 DosResult<uint16_t> EmulatedDos::Close(uint16_t handle) {
     log_.push_back("INT 21h AH=3Eh BX=" + std::to_string(handle));
     if (Critical("3Eh")) return {0, DosError::GeneralFailure};

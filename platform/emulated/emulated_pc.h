@@ -143,6 +143,8 @@ public:
     FarPtr RegisterCriticalErrorHandler(CriticalErrorHandler handler) override;
     DosResult<uint16_t> Create(std::string_view asciizName, uint16_t attribute) override;
     DosResult<uint16_t> Open(std::string_view asciizName, uint8_t accessMode) override;
+    DosResult<uint16_t> ExtendedOpen(std::string_view asciizName, uint16_t openMode, uint16_t attribute,
+                                     uint8_t action) override;
     DosResult<uint16_t> Close(uint16_t handle) override;
     DosResult<uint16_t> Read(uint16_t handle, std::span<uint8_t> buffer) override;
     DosResult<uint16_t> Write(uint16_t handle, std::span<const uint8_t> bytes) override;
@@ -155,7 +157,7 @@ public:
     void SetCommandTail(std::string tail) { commandTail_ = std::move(tail); }
     void SetVersion(uint8_t major, uint8_t minor) { major_ = major, minor_ = minor; }
     // The n-th (1-based) call of the named function ("3Fh", "40h", "3Ch",
-    // "3Dh", "42h", "4Eh", "3Eh") from now on meets a critical error; with
+    // "3Dh", "6Ch", "42h", "4Eh", "3Eh") from now on meets a critical error; with
     // sticky every later call of it does too.
     void InjectCriticalError(const std::string& function, int nthCall, bool sticky = false);
     // Reads return at most this many bytes per call (0: no limit).

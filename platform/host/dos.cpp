@@ -5,6 +5,7 @@
 #include "platform/ascii.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 namespace vantrel {
 
@@ -246,19 +248,70 @@ DosResult<uint16_t> HostDos::Create(std::string_view asciizName, uint16_t /*attr
 }
 
 DosResult<uint16_t> HostDos::Open(std::string_view asciizName, uint8_t accessMode) {
+    return ExtendedOpen(asciizName, accessMode, AttributeArchive, IfExistsOpen | IfMissingFail);
+}
+
+DosError HostDos::TakeSharing(int fd, uint16_t openMode) {
+    if ((openMode & ShareMask) != ShareDenyAll && (openMode & ShareMask) != ShareDenyWrite) {
+        return DosError::None;
+    }
+    // DOS retries a sharing violation a while before it gives up; here the
+    // open waits that long for the other holder to close the file.
+    const auto deadline = std::chrono::steady_clock::now() + sharingWait_;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return DosError::None;
+        if (errno == EINTR) continue;
+        // A file system that keeps no locks is DOS without SHARE: the
+        // sharing mode is not enforced.
+        if (errno != EWOULDBLOCK) return DosError::None;
+        if (std::chrono::steady_clock::now() >= deadline) return DosError::SharingViolation;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+DosResult<uint16_t> HostDos::ExtendedOpen(std::string_view asciizName, uint16_t openMode, uint16_t /*attribute*/,
+                                          uint8_t action) {
     const std::string_view name = asciizName.substr(0, asciizName.find('\0'));
+    const bool mayCreate = (action & IfMissingMask) == IfMissingCreate;
     bool found = false;
-    const fs::path path = Resolve(name, false, &found);
-    if (!found) return {0, DosError::FileNotFound};
+    const fs::path path = Resolve(name, mayCreate, &found);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {0, HostError(errno, true)};
-    if (S_ISDIR(st.st_mode)) return {0, DosError::AccessDenied};
-    const int mode = accessMode & 3;
-    if (mode != 0 && !(st.st_mode & S_IWUSR)) return {0, DosError::AccessDenied};
-    const int flags = (mode == 0 ? O_RDONLY : mode == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC;
-    const int fd = ::open(path.c_str(), flags);
+    const bool exists = found && ::stat(path.c_str(), &st) == 0;
+    const int access = openMode & AccessMask;
+    if (exists) {
+        if ((action & IfExistsMask) == IfExistsFail) return {0, DosError::AccessDenied};
+        if (S_ISDIR(st.st_mode)) return {0, DosError::AccessDenied};
+        if (access != AccessReadOnly && !(st.st_mode & S_IWUSR)) return {0, DosError::AccessDenied};
+    } else if (!mayCreate) {
+        return {0, found ? HostError(errno, true) : DosError::FileNotFound};
+    } else if (::stat(path.parent_path().c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
+        // A directory without write permission takes no new file, for root
+        // as for any user.
+        return {0, HostError(EACCES, true)};
+    }
+    int flags = access == AccessReadOnly ? O_RDONLY : access == AccessWriteOnly ? O_WRONLY : O_RDWR;
+    flags |= O_CLOEXEC;
+    // Never O_TRUNC: a file is emptied only once the sharing mode holds it.
+    if (mayCreate) flags |= O_CREAT;
+    if (openMode & OpenAppend) flags |= O_APPEND;
+    const int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) return {0, HostError(errno, true)};
-    return {AddHandle(fd), DosError::None};
+    if (const DosError sharing = TakeSharing(fd, openMode); sharing != DosError::None) {
+        ::close(fd);
+        return {0, sharing};
+    }
+    // Replacing a file that was missing a moment ago empties it too: another
+    // program may have written to it between the open and the lock.
+    if ((action & IfExistsMask) == IfExistsReplace && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return {0, HostError(error, true)};
+    }
+    const uint16_t handle = AddHandle(fd);
+    OpenFile& file = handles_[handle];
+    file.append = (openMode & OpenAppend) != 0;
+    if (file.append && ::fstat(fd, &st) == 0) file.position = static_cast<int64_t>(st.st_size);
+    return {handle, DosError::None};
 }
 
 DosResult<uint16_t> HostDos::Close(uint16_t handle) {
@@ -291,6 +344,20 @@ ssize_t WriteAt(int fd, const uint8_t* bytes, size_t count, int64_t position) {
         ssize_t n = ::pwrite(fd, bytes, count, static_cast<off_t>(position));
         if (n < 0 && errno == ESPIPE) n = ::write(fd, bytes, count);
         if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
+// A write on an O_APPEND descriptor: the kernel puts it at the end; the
+// position follows it there.
+ssize_t AppendAtEnd(int fd, const uint8_t* bytes, size_t count, int64_t* position) {
+    for (;;) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n >= 0) {
+            const off_t end = ::lseek(fd, 0, SEEK_CUR);
+            if (end >= 0) *position = static_cast<int64_t>(end);
+        }
         return n;
     }
 }
@@ -345,15 +412,16 @@ DosResult<uint16_t> HostDos::Write(uint16_t handle, std::span<const uint8_t> byt
     const size_t count = std::min<size_t>(bytes.size(), 0xFFFF);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = WriteAt(file->fd, bytes.data() + done, count - done,
-                                  file->position + static_cast<int64_t>(done));
+        const ssize_t n = file->append ? AppendAtEnd(file->fd, bytes.data() + done, count - done, &file->position)
+                                       : WriteAt(file->fd, bytes.data() + done, count - done,
+                                                 file->position + static_cast<int64_t>(done));
         if (n < 0) {
-            file->position += static_cast<int64_t>(done);
+            if (!file->append) file->position += static_cast<int64_t>(done);
             return {static_cast<uint16_t>(done), HostError(errno, true)};
         }
         done += static_cast<size_t>(n);
     }
-    file->position += static_cast<int64_t>(done);
+    if (!file->append) file->position += static_cast<int64_t>(done);
     return {static_cast<uint16_t>(done), DosError::None};
 }
 

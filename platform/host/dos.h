@@ -3,6 +3,7 @@
 // interrupt called for host I/O errors.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -32,6 +33,8 @@ public:
     FarPtr RegisterCriticalErrorHandler(CriticalErrorHandler handler) override;
     DosResult<uint16_t> Create(std::string_view asciizName, uint16_t attribute) override;
     DosResult<uint16_t> Open(std::string_view asciizName, uint8_t accessMode) override;
+    DosResult<uint16_t> ExtendedOpen(std::string_view asciizName, uint16_t openMode, uint16_t attribute,
+                                     uint8_t action) override;
     DosResult<uint16_t> Close(uint16_t handle) override;
     DosResult<uint16_t> Read(uint16_t handle, std::span<uint8_t> buffer) override;
     DosResult<uint16_t> Write(uint16_t handle, std::span<const uint8_t> bytes) override;
@@ -52,6 +55,9 @@ public:
     std::filesystem::path Resolve(std::string_view dosName, bool createUpperCase, bool* found) const;
 
     void SetBellOutput(std::function<void()> bell) { bell_ = std::move(bell); }
+    // How long an open waits for another program's "deny all" handle to be
+    // closed before it reports a sharing violation.
+    void SetSharingWait(std::chrono::milliseconds wait) { sharingWait_ = wait; }
 
 private:
     DosError HostError(int hostErrno, bool critical);
@@ -61,12 +67,16 @@ private:
     struct OpenFile {
         int fd = -1;
         int64_t position = 0;
+        bool append = false;  // O_APPEND: every write lands at the end
         std::vector<uint8_t> cache;
         int64_t cacheStart = 0;
         size_t cacheLength = 0;
     };
     OpenFile* FileOf(uint16_t handle);
     uint16_t AddHandle(int fd);
+    // Takes the file for this handle alone as the sharing mode asks: an
+    // exclusive flock, held until the descriptor is closed.
+    DosError TakeSharing(int fd, uint16_t openMode);
 
     RealModeMemory& memory_;
     std::filesystem::path root_;
@@ -78,6 +88,7 @@ private:
     std::vector<std::function<void()>> exitRoutines_;
     std::function<void()> bell_;
     int userPrompts_ = 0;
+    std::chrono::milliseconds sharingWait_{30000};
 };
 
 }  // namespace vantrel

@@ -231,7 +231,7 @@ TEST(Pager, FailedSaveIsReported) {
         {"F3, write error", KeyF3, false, "40h", 1},
         {"F8, write error", KeyF8, false, "40h", 1},
         // The old file cannot be emptied: writing over it would leave its tail.
-        {"F3, the file cannot be created", KeyF3, false, "3Ch", 1},
+        {"F3, the file cannot be created", KeyF3, false, "6Ch", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -248,7 +248,7 @@ TEST(Pager, FailedSaveIsReported) {
         EXPECT_EQ(1, rig.m.dos.Bells());
         EXPECT_EQ(0, rig.m.keyboard.ExhaustedWaits());
         EXPECT_EQ(0, rig.m.dos.OpenHandles());
-        if (c.readOnly || c.failingCall == std::string("3Ch")) {
+        if (c.readOnly || c.failingCall == std::string("6Ch")) {
             EXPECT_EQ("old\r\n", rig.m.ReadFile("ARCLIST.TXT"));
         }
     }

@@ -115,5 +115,45 @@ TEST_F(HostDosTest, SeekAndPositionsAre64Bit) {
     dos.Close(handle.value);
 }
 
+// The list file's open: "deny all" holds the file against every other open
+// of it until the handle is closed; an append lands at the end wherever the
+// position stands; a replace empties only a file it holds.
+TEST_F(HostDosTest, DenyAllHoldsTheFileAndAppendsLandAtTheEnd) {
+    HostDos first(memory, root, root / "Arc", "");
+    HostDos second(memory, root, root / "Arc", "");
+    second.SetSharingWait(std::chrono::milliseconds(50));
+    const uint16_t appendMode = AccessWriteOnly | ShareDenyAll | OpenAppend;
+    const auto held = first.ExtendedOpen("list.txt\0", appendMode, AttributeArchive, IfExistsOpen | IfMissingCreate);
+    ASSERT_FALSE(held.Carry());
+    EXPECT_TRUE(fs::exists(root / "Arc" / "LIST.TXT"));
+    for (uint8_t action : {uint8_t{IfExistsOpen | IfMissingCreate}, uint8_t{IfExistsReplace | IfMissingCreate}}) {
+        const auto refused = second.ExtendedOpen("LIST.TXT\0", appendMode, AttributeArchive, action);
+        EXPECT_EQ(DosError::SharingViolation, refused.error);
+    }
+    const std::string text = "first";
+    first.Seek(held.value, SeekMethod::FromStart, 0);
+    first.Write(held.value, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    first.Seek(held.value, SeekMethod::FromStart, 1);
+    first.Write(held.value, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    EXPECT_EQ(10, first.Seek(held.value, SeekMethod::FromCurrent, 0).value);
+    first.Close(held.value);
+
+    // Closed: the other program gets it, and its replace empties it.
+    const auto replaced =
+        second.ExtendedOpen("LIST.TXT\0", AccessWriteOnly | ShareDenyAll, AttributeArchive, IfExistsReplace);
+    ASSERT_FALSE(replaced.Carry());
+    EXPECT_EQ(0u, fs::file_size(root / "Arc" / "LIST.TXT"));
+    second.Close(replaced.value);
+
+    // A read-only file or a missing one without "create" is refused before
+    // anything is changed.
+    ::chmod((root / "Arc" / "a.zip").c_str(), 0444);
+    EXPECT_EQ(DosError::AccessDenied,
+              first.ExtendedOpen("A.ZIP\0", AccessWriteOnly | ShareDenyAll, AttributeArchive, IfExistsReplace).error);
+    EXPECT_EQ(2u, fs::file_size(root / "Arc" / "a.zip"));
+    EXPECT_EQ(DosError::FileNotFound,
+              first.ExtendedOpen("NONE.TXT\0", AccessWriteOnly, AttributeArchive, IfExistsOpen | IfMissingFail).error);
+}
+
 }  // namespace
 }  // namespace vantrel
