@@ -3,6 +3,13 @@
 #include "platform/host/host_pc.h"
 
 int main(int argc, char** argv) {
-    vantrel::HostPc host(argc, argv);
-    return vantrel::RunVncat(host.pc(), host.CommandTail());
+    return vantrel::RunOnHost("vncat", [&](std::string& failure) {
+        vantrel::HostPc host(argc, argv);
+        // The archive and ARCLIST.TXT are found from the current directory.
+        if (!host.WorkingDirectoryError().empty()) {
+            failure = "the current directory cannot be found: " + host.WorkingDirectoryError();
+            return vantrel::ExitFailure;
+        }
+        return vantrel::RunVncat(host.pc(), host.CommandTail());
+    });
 }

@@ -3,6 +3,8 @@
 #include "sysinfo/vnsys.h"
 
 int main(int argc, char** argv) {
-    vantrel::HostPc host(argc, argv, vantrel::HostPc::MachineFacts::Equipment);
-    return vantrel::RunVnsys(host.pc());
+    return vantrel::RunOnHost("vnsys", [&](std::string&) {
+        vantrel::HostPc host(argc, argv, vantrel::HostPc::MachineFacts::Equipment);
+        return vantrel::RunVnsys(host.pc());
+    });
 }

@@ -4,8 +4,9 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <cerrno>
+#include <exception>
+#include <filesystem>
 
 #include "platform/host/host_facts.h"
 
@@ -53,6 +54,15 @@ void HostVideoBios::SetCursorShape(uint8_t startLine, uint8_t) {
 }
 
 namespace {
+// The current directory, or "." with the reason when it cannot be found.
+std::filesystem::path WorkingDirectory(std::string& error) {
+    std::error_code code;
+    std::filesystem::path path = std::filesystem::current_path(code);
+    if (!code) return path;
+    error = code.message();
+    return ".";
+}
+
 std::string TailFromArguments(int argc, char** argv) {
     std::string tail;
     for (int i = 1; i < argc; ++i) {
@@ -70,7 +80,7 @@ HostPc::HostPc(int argc, char** argv, MachineFacts facts)
       ports_(terminal_, cmos_, graphics_),
       videoBios_(terminal_, kind_),
       keyboard_(terminal_),
-      dos_(memory_, "/", std::filesystem::current_path(), commandTail_),
+      dos_(memory_, "/", WorkingDirectory(workingDirectoryError_), commandTail_),
       // The display presents the text screen, or the picture in graphics mode.
       pc_{memory_, ports_, cpu_, videoBios_, graphics_, keyboard_, dos_, drivers_, graphics_, errorOutput_} {
     memory_.WriteByte(BiosDataSegment, CrtPortOffset, kind_ == HostDisplayKind::VgaMono ? 0xB4 : 0xD4);
@@ -87,6 +97,24 @@ HostPc::HostPc(int argc, char** argv, MachineFacts facts)
 HostPc::~HostPc() {
     dos_.RunExitRoutines();
     terminal_.Restore();
+}
+
+int RunOnHost(std::string_view program, const std::function<int(std::string& failure)>& body) {
+    constexpr int FailureStatus = 1;
+    std::string failure;
+    int status = FailureStatus;
+    try {
+        status = body(failure);
+    } catch (const std::exception& error) {
+        failure = error.what();
+        status = FailureStatus;
+    } catch (...) {
+        failure = "unexpected failure";
+        status = FailureStatus;
+    }
+    if (failure.empty()) return status;
+    HostErrorOutput().Write(std::string(program) + ": " + failure + "\n");
+    return status == 0 ? FailureStatus : status;
 }
 
 }  // namespace vantrel

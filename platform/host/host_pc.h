@@ -2,8 +2,10 @@
 // keyboard, the host file system the disk.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/host/cmos.h"
 #include "platform/host/cpu.h"
@@ -66,9 +68,13 @@ public:
     Pc& pc() { return pc_; }
     // The text after the program name, as DOS would hand it over.
     const std::string& CommandTail() const { return commandTail_; }
+    // Why the current directory cannot be found (it has been removed, say);
+    // empty when it can. Names relative to it then find nothing.
+    const std::string& WorkingDirectoryError() const { return workingDirectoryError_; }
 
 private:
     std::string commandTail_;
+    std::string workingDirectoryError_;
     RealModeMemory memory_;
     HostTerminal terminal_;
     HostDisplayKind kind_;
@@ -83,5 +89,12 @@ private:
     HostErrorOutput errorOutput_;
     Pc pc_;
 };
+
+// A program's main() on the host: runs body (which builds the host PC and
+// runs the program, and may name a failure) so that no exception leaves
+// main(). Whatever failed is said in one standard-error line, "program:
+// what", once the host PC is gone and the terminal is given back; the
+// status is then 1.
+int RunOnHost(std::string_view program, const std::function<int(std::string& failure)>& body);
 
 }  // namespace vantrel
