@@ -5,11 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "catalog/pcx.h"
 #include "platform/emulated/emulated_pc.h"
+#include "platform/host/dos.h"
 #include "platform/host/graphics.h"
 #include "platform/host/picture.h"
 
@@ -59,16 +62,29 @@ std::string Fixture(const char* name) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A directory of host files for one picture, removed at the end.
+struct HostDirectory {
+    HostDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+    }
+    ~HostDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
 // One picture open on a PC whose files are host files and whose ports
 // keep no log: the viewer's state after its first decode.
 struct OpenPicture {
     explicit OpenPicture(const std::string& bytes)
-        : dos(m.memory, m.Root(), m.Root(), ""),
+        : dos(m.memory, directory.path, directory.path, ""),
           ports(m.graphics),
           pc{m.memory,   ports, m.cpu,     m.videoBios, m.display,
              m.keyboard, dos,   m.drivers, m.graphics,  m.errorOutput},
           vn(pc) {
-        m.AddFile("P.PCX", bytes);
+        std::ofstream(directory.path / "P.PCX", std::ios::binary) << bytes;
         std::string problem;
         m.graphics.SetGraphicsMode(problem);
         vn.files.FileOpenReadOnly("P.PCX", handle);
@@ -88,6 +104,7 @@ struct OpenPicture {
     }
 
     EmulatedPc m;
+    HostDirectory directory;
     HostDos dos;
     SequencerPorts ports;
     Pc pc;

@@ -70,7 +70,8 @@ bool SaveCatalog(Vncat& vn, SaveKind kind, int shownLines) {
     // runs in parallel land whole, one after the other. A fresh list is
     // emptied only once it is held; an append starts a missing list.
     int handle = NoHandle;
-    files.FileOpenExclusive(ListFileName, kind == SaveKind::Fresh ? WriteStart::Empty : WriteStart::AtEnd, handle);
+    files.FileOpenExclusive(ListFileName, kind == SaveKind::Fresh ? WriteStart::Empty : WriteStart::AtEnd,
+                            handle);
     if (handle == NoHandle) return false;
     // The catalog goes out in a few large writes rather than one per line.
     std::string text = "\r\n";

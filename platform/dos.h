@@ -75,6 +75,7 @@ constexpr size_t DtaNameOffset = 0x1E;
 
 constexpr uint8_t CriticalErrorVector = 0x24;
 constexpr uint8_t CriticalErrorIgnore = 0;
+constexpr uint8_t CriticalErrorFail = 3;
 
 // A critical-error handler as a program installs it on interrupt 24h: it gets
 // the DOS error and answers with the action in AL.
@@ -100,8 +101,8 @@ public:
     virtual DosResult<uint16_t> Open(std::string_view asciizName, uint8_t accessMode) = 0;    // AH=3Dh
     // AX=6C00h extended open/create: openMode in BX, the attribute of a new
     // file in CX, the action in DL.
-    virtual DosResult<uint16_t> ExtendedOpen(std::string_view asciizName, uint16_t openMode, uint16_t attribute,
-                                             uint8_t action) = 0;
+    virtual DosResult<uint16_t> ExtendedOpen(std::string_view asciizName, uint16_t openMode,
+                                             uint16_t attribute, uint8_t action) = 0;
     virtual DosResult<uint16_t> Close(uint16_t handle) = 0;                                  // AH=3Eh
     virtual DosResult<uint16_t> Read(uint16_t handle, std::span<uint8_t> buffer) = 0;        // AH=3Fh
     virtual DosResult<uint16_t> Write(uint16_t handle, std::span<const uint8_t> bytes) = 0;  // AH=40h

@@ -1,21 +1,86 @@
-// Emulated DOS: the host file semantics on a temporary directory, with every
-// call recorded and critical errors injected where a test asks.
-#include "platform/emulated/emulated_pc.h"
+// Emulated DOS on the in-memory disk: DOS names found as the host finds
+// them (as written, else without regard to case), handles, sharing modes,
+// the interrupt vector table in low memory, and critical errors injected
+// where a test asks.
+#include "platform/emulated/dos.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+
+#include "platform/ascii.h"
+#include "platform/dos_names.h"
 
 namespace vantrel {
 
 namespace {
-std::string Asciiz(std::string_view name) { return std::string(name.substr(0, name.find('\0'))); }
+
+// Program code addresses handed out for handlers: a segment no real-mode
+// program data lives in here.
+constexpr uint16_t HandlerSegment = 0xF000;
+constexpr uint16_t FirstHandle = 5;
+constexpr size_t MaxTransferBytes = 0xFFFF;
+
+bool Exclusive(uint16_t openMode) {
+    const uint16_t sharing = openMode & ShareMask;
+    return sharing == ShareDenyAll || sharing == ShareDenyWrite;
+}
+
+// The entry of the directory named exactly so, or else the first one equal
+// without regard to case.
+std::optional<std::string> FindComponent(const FileStore& disk, const std::string& directory,
+                                         const std::string& name) {
+    if (disk.Find(FileStore::Join(directory, name)) != nullptr) return name;
+    for (const std::string& entry : disk.Children(directory)) {
+        if (DosNamesEqual(entry, name)) return entry;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-EmulatedDos::EmulatedDos(RealModeMemory& memory, const std::filesystem::path& root,
-                         std::vector<std::string>& log)
-    : host_(memory, root, root, ""), log_(log) {}
+EmulatedDos::EmulatedDos(RealModeMemory& memory, FileStore& disk, std::vector<std::string>& log)
+    : memory_(memory), disk_(disk), log_(log) {}
+
+EmulatedDos::Resolved EmulatedDos::Resolve(std::string_view dosName, bool createUpperCase) const {
+    // The current directory is the root.
+    bool absolute = false;
+    const std::vector<std::string> parts = SplitDosName(dosName, &absolute);
+    Resolved resolved;
+    resolved.found = true;
+    bool missingAbove = false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        const bool last = i + 1 == parts.size();
+        if (part == ".") continue;
+        if (part == "..") {
+            resolved.path = FileStore::Parent(resolved.path);
+            continue;
+        }
+        if (resolved.found) {
+            if (auto match = FindComponent(disk_, resolved.path, part)) {
+                resolved.path = FileStore::Join(resolved.path, *match);
+                continue;
+            }
+            resolved.found = false;
+            missingAbove = !last;
+        }
+        resolved.path = FileStore::Join(resolved.path, last && createUpperCase ? UpperAscii(part) : part);
+    }
+    const FileStore::Node* parent = disk_.Find(FileStore::Parent(resolved.path));
+    resolved.parentFound = !missingAbove && parent != nullptr && parent->directory;
+    return resolved;
+}
 
 void EmulatedDos::InjectCriticalError(const std::string& function, int nthCall, bool sticky) {
     injections_[function] = {nthCall, sticky};
+}
+
+void EmulatedDos::HoldFile(const std::string& path, bool held) {
+    if (held)
+        heldElsewhere_.insert(FileStore::Normal(path));
+    else
+        heldElsewhere_.erase(FileStore::Normal(path));
 }
 
 bool EmulatedDos::Critical(const std::string& function) {
@@ -25,28 +90,67 @@ bool EmulatedDos::Critical(const std::string& function) {
     if (!it->second.sticky) injections_.erase(it);
     ++criticalErrors_;
     log_.push_back("INT 24h");
-    host_.RaiseCriticalError(DosError::GeneralFailure);
+    RaiseCriticalError(DosError::GeneralFailure);
     return true;
+}
+
+uint8_t EmulatedDos::RaiseCriticalError(DosError error) {
+    const FarPtr vector = GetVector(CriticalErrorVector);
+    const auto it = handlers_.find(RealModeMemory::Linear(vector.segment, vector.offset));
+    if (it != handlers_.end()) return it->second(error);
+    // DOS's own handler would ask "Abort, Retry, Ignore, Fail?".
+    ++userPrompts_;
+    return CriticalErrorFail;
 }
 
 void EmulatedDos::SetDiskTransferArea(std::span<uint8_t, DtaSize> buffer) {
     log_.push_back("INT 21h AH=1Ah");
-    host_.SetDiskTransferArea(buffer);
+    dta_ = buffer.data();
 }
 
 DosResult<uint16_t> EmulatedDos::FindFirst(std::string_view asciizName, uint16_t attributeMask) {
     char text[24];
     std::snprintf(text, sizeof text, " CX=%04Xh", attributeMask);
-    log_.push_back("INT 21h AH=4Eh " + Asciiz(asciizName) + text);
+    log_.push_back("INT 21h AH=4Eh " + std::string(AsciizText(asciizName)) + text);
     if (Critical("4Eh")) return {0, DosError::GeneralFailure};
-    return host_.FindFirst(asciizName, attributeMask);
+
+    bool absolute = false;
+    std::vector<std::string> parts = SplitDosName(AsciizText(asciizName), &absolute);
+    if (parts.empty()) return {0, DosError::FileNotFound};
+    const std::string pattern = parts.back();
+    parts.pop_back();
+    std::string directoryName = absolute ? "\\" : "";
+    for (const std::string& part : parts) directoryName += part + "\\";
+    const Resolved directory = Resolve(directoryName, false);
+    if (!directory.found) return {0, DosError::PathNotFound};
+
+    std::vector<std::string> candidates;
+    if (HasWildcards(pattern)) {
+        for (const std::string& entry : disk_.Children(directory.path)) {
+            if (DosWildMatch(pattern, entry)) candidates.push_back(entry);
+        }
+    } else if (auto match = FindComponent(disk_, directory.path, pattern)) {
+        candidates.push_back(*match);
+    }
+    for (const std::string& entry : candidates) {
+        const FileStore::Node* node = disk_.Find(FileStore::Join(directory.path, entry));
+        uint8_t attribute = node->directory ? AttributeDirectory : AttributeArchive;
+        if (node->readOnly) attribute |= AttributeReadOnly;
+        if (node->directory && !(attributeMask & AttributeDirectory)) continue;
+        if (dta_ != nullptr) {
+            FillFindBuffer(std::span<uint8_t, DtaSize>(dta_, DtaSize), attribute,
+                           node->directory ? 0 : node->length, entry);
+        }
+        return {0, DosError::None};
+    }
+    return {0, DosError::NoMoreFiles};
 }
 
 FarPtr EmulatedDos::GetVector(uint8_t number) {
     char text[32];
     std::snprintf(text, sizeof text, "INT 21h AH=35h AL=%02Xh", number);
     log_.push_back(text);
-    return host_.GetVector(number);
+    return memory_.ReadFarPtr(0, static_cast<uint16_t>(number * 4));
 }
 
 void EmulatedDos::SetVector(uint8_t number, FarPtr vector) {
@@ -54,70 +158,130 @@ void EmulatedDos::SetVector(uint8_t number, FarPtr vector) {
     std::snprintf(text, sizeof text, "INT 21h AH=25h AL=%02Xh %04X:%04X", number, vector.segment,
                   vector.offset);
     log_.push_back(text);
-    host_.SetVector(number, vector);
+    memory_.WriteFarPtr(0, static_cast<uint16_t>(number * 4), vector);
 }
 
 FarPtr EmulatedDos::RegisterCriticalErrorHandler(CriticalErrorHandler handler) {
-    return host_.RegisterCriticalErrorHandler(std::move(handler));
+    const FarPtr address{HandlerSegment, static_cast<uint16_t>(0x100 + 0x10 * handlers_.size())};
+    handlers_[RealModeMemory::Linear(address.segment, address.offset)] = std::move(handler);
+    return address;
+}
+
+bool EmulatedDos::Shared(const std::string& path, uint16_t openMode) const {
+    if (heldElsewhere_.count(path)) return true;
+    return std::any_of(handles_.begin(), handles_.end(), [&](const auto& entry) {
+        return entry.second.path == path && (Exclusive(openMode) || Exclusive(entry.second.openMode));
+    });
+}
+
+DosResult<uint16_t> EmulatedDos::OpenFileNamed(std::string_view asciizName, uint16_t openMode,
+                                               uint8_t action) {
+    const bool mayCreate = (action & IfMissingMask) == IfMissingCreate;
+    const Resolved name = Resolve(AsciizText(asciizName), mayCreate);
+    FileStore::Node* node = name.found ? disk_.Find(name.path) : nullptr;
+    const bool writing = (openMode & AccessMask) != AccessReadOnly;
+    if (node != nullptr) {
+        if ((action & IfExistsMask) == IfExistsFail || node->directory) return {0, DosError::AccessDenied};
+        if (writing && node->readOnly) return {0, DosError::AccessDenied};
+    } else if (!mayCreate) {
+        return {0, DosError::FileNotFound};
+    } else if (!name.parentFound) {
+        return {0, DosError::PathNotFound};
+    } else if (disk_.Find(FileStore::Parent(name.path))->readOnly) {
+        // A directory that takes no new file: the disk refuses the write.
+        RaiseCriticalError(DosError::AccessDenied);
+        return {0, DosError::AccessDenied};
+    }
+    // The sharing mode holds the file before it is emptied.
+    if (Shared(name.path, openMode)) return {0, DosError::SharingViolation};
+    if (node == nullptr) node = &disk_.AddFile(name.path, "");
+    if ((action & IfExistsMask) == IfExistsReplace) FileStore::Truncate(*node);
+    uint16_t handle = FirstHandle;
+    while (handles_.count(handle)) ++handle;
+    OpenFile& file = handles_[handle];
+    file.path = name.path;
+    file.openMode = openMode;
+    if (openMode & OpenAppend) file.position = node->length;
+    return {handle, DosError::None};
 }
 
 DosResult<uint16_t> EmulatedDos::Create(std::string_view asciizName, uint16_t attribute) {
     char text[24];
     std::snprintf(text, sizeof text, " CX=%04Xh", attribute);
-    log_.push_back("INT 21h AH=3Ch " + Asciiz(asciizName) + text);
+    log_.push_back("INT 21h AH=3Ch " + std::string(AsciizText(asciizName)) + text);
     if (Critical("3Ch")) return {0, DosError::WriteProtected};
-    auto result = host_.Create(asciizName, attribute);
-    if (!result.Carry()) ++openHandles_;
-    return result;
+    return OpenFileNamed(asciizName, AccessReadWrite, IfExistsReplace | IfMissingCreate);
 }
 
 DosResult<uint16_t> EmulatedDos::Open(std::string_view asciizName, uint8_t accessMode) {
     char text[24];
     std::snprintf(text, sizeof text, " AL=%02Xh", accessMode);
-    log_.push_back("INT 21h AH=3Dh " + Asciiz(asciizName) + text);
+    log_.push_back("INT 21h AH=3Dh " + std::string(AsciizText(asciizName)) + text);
     if (Critical("3Dh")) return {0, DosError::GeneralFailure};
-    auto result = host_.Open(asciizName, accessMode);
-    if (!result.Carry()) ++openHandles_;
-    return result;
+    return OpenFileNamed(asciizName, accessMode, IfExistsOpen | IfMissingFail);
 }
 
 DosResult<uint16_t> EmulatedDos::ExtendedOpen(std::string_view asciizName, uint16_t openMode,
                                               uint16_t attribute, uint8_t action) {
     char text[48];
     std::snprintf(text, sizeof text, " BX=%04Xh CX=%04Xh DL=%02Xh", openMode, attribute, action);
-    log_.push_back("INT 21h AX=6C00h " + Asciiz(asciizName) + text);
+    log_.push_back("INT 21h AX=6C00h " + std::string(AsciizText(asciizName)) + text);
     if (Critical("6Ch")) return {0, DosError::GeneralFailure};
-    auto result = host_.ExtendedOpen(asciizName, openMode, attribute, action);
-    if (!result.Carry()) ++openHandles_;
-    return result;
+    return OpenFileNamed(asciizName, openMode, action);
+}
+
+EmulatedDos::OpenFile* EmulatedDos::FileOf(uint16_t handle) {
+    const auto it = handles_.find(handle);
+    return it == handles_.end() ? nullptr : &it->second;
 }
 
 DosResult<uint16_t> EmulatedDos::Close(uint16_t handle) {
     log_.push_back("INT 21h AH=3Eh BX=" + std::to_string(handle));
     if (Critical("3Eh")) return {0, DosError::GeneralFailure};
-    auto result = host_.Close(handle);
-    if (!result.Carry() && handle >= 5) --openHandles_;
-    return result;
+    if (handle < FirstHandle) return {0, DosError::None};
+    if (handles_.erase(handle) == 0) return {0, DosError::InvalidHandle};
+    return {0, DosError::None};
 }
 
 DosResult<uint16_t> EmulatedDos::Read(uint16_t handle, std::span<uint8_t> buffer) {
     log_.push_back("INT 21h AH=3Fh BX=" + std::to_string(handle) + " CX=" + std::to_string(buffer.size()));
     if (Critical("3Fh")) return {0, DosError::GeneralFailure};
     if (shortReads_ != 0 && buffer.size() > shortReads_) buffer = buffer.first(shortReads_);
-    return host_.Read(handle, buffer);
+    OpenFile* file = FileOf(handle);
+    if (file == nullptr) return {0, DosError::InvalidHandle};
+    if ((file->openMode & AccessMask) == AccessWriteOnly) return {0, DosError::AccessDenied};
+    const size_t count = std::min(buffer.size(), MaxTransferBytes);
+    const size_t done = FileStore::ReadAt(*disk_.Find(file->path), file->position, buffer.data(), count);
+    file->position += static_cast<int64_t>(done);
+    return {static_cast<uint16_t>(done), DosError::None};
 }
 
 DosResult<uint16_t> EmulatedDos::Write(uint16_t handle, std::span<const uint8_t> bytes) {
     log_.push_back("INT 21h AH=40h BX=" + std::to_string(handle) + " CX=" + std::to_string(bytes.size()));
     if (Critical("40h")) return {0, DosError::WriteProtected};
-    return host_.Write(handle, bytes);
+    OpenFile* file = FileOf(handle);
+    if (file == nullptr) return {0, DosError::InvalidHandle};
+    if ((file->openMode & AccessMask) == AccessReadOnly) return {0, DosError::AccessDenied};
+    FileStore::Node& node = *disk_.Find(file->path);
+    if (file->openMode & OpenAppend) file->position = node.length;
+    const size_t count = std::min(bytes.size(), MaxTransferBytes);
+    FileStore::WriteAt(node, file->position, bytes.data(), count);
+    file->position += static_cast<int64_t>(count);
+    return {static_cast<uint16_t>(count), DosError::None};
 }
 
 DosResult<int64_t> EmulatedDos::Seek(uint16_t handle, SeekMethod method, int64_t offset) {
-    log_.push_back("INT 21h AH=42h BX=" + std::to_string(handle) + " AL=" +
-                   std::to_string(static_cast<int>(method)) + " " + std::to_string(offset));
+    log_.push_back("INT 21h AH=42h BX=" + std::to_string(handle) +
+                   " AL=" + std::to_string(static_cast<int>(method)) + " " + std::to_string(offset));
     if (Critical("42h")) return {0, DosError::GeneralFailure};
-    return host_.Seek(handle, method, offset);
+    OpenFile* file = FileOf(handle);
+    if (file == nullptr) return {0, DosError::InvalidHandle};
+    int64_t base = 0;
+    if (method == SeekMethod::FromCurrent) base = file->position;
+    if (method == SeekMethod::FromEnd) base = disk_.Find(file->path)->length;
+    if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) return {0, DosError::InvalidFunction};
+    file->position = base + offset;
+    return {file->position, DosError::None};
 }
 
 DosResult<uint16_t> EmulatedDos::GetVersion() {
@@ -132,9 +296,13 @@ void EmulatedDos::DirectConsoleOutput(uint8_t character) {
 
 void EmulatedDos::RegisterExitRoutine(std::function<void()> routine) {
     ++exitRegistered_;
-    host_.RegisterExitRoutine(std::move(routine));
+    exitRoutines_.push_back(std::move(routine));
 }
 
-void EmulatedDos::RunExitRoutines() { host_.RunExitRoutines(); }
+void EmulatedDos::RunExitRoutines() {
+    auto routines = std::move(exitRoutines_);
+    exitRoutines_.clear();
+    for (auto it = routines.rbegin(); it != routines.rend(); ++it) (*it)();
+}
 
 }  // namespace vantrel

@@ -1,25 +1,12 @@
 // The emulated PC as one object: low memory laid out as the BIOS leaves it,
-// the adapter's status ports, and a temporary directory for its files.
+// the adapter's status ports, and its in-memory disk.
 #include "platform/emulated/emulated_pc.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 
 namespace vantrel {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-fs::path MakeTempRoot() {
-    std::string pattern = (fs::temp_directory_path() / "vantrel-pc-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-}
 
 // 3DAh bit 0: a few reads in retrace, then a few in display time.
 constexpr int RetraceReads = 2;
@@ -28,11 +15,8 @@ constexpr int DisplayReads = 3;
 }  // namespace
 
 EmulatedPc::EmulatedPc(Adapter adapter)
-    : root_(MakeTempRoot()),
-      adapter_(AdapterPreset(adapter)),
-      dosOwned(std::make_unique<EmulatedDos>(memory, root_, log)),
-      dos(*dosOwned),
-      pc_{memory, ports, cpu, videoBios, display, keyboard, dos, drivers, graphics, errorOutput} {
+    : adapter_(AdapterPreset(adapter)), pc_{memory,   ports, cpu,     videoBios, display,
+                                            keyboard, dos,   drivers, graphics,  errorOutput} {
     SetAdapter(adapter_);
     memory.WriteWord(BiosDataSegment, VideoPageLengthOffset, 4096);
     ports.Attach(HerculesStatusPortNumber, [this] {
@@ -58,15 +42,7 @@ EmulatedPc::EmulatedPc(Adapter adapter)
     });
 }
 
-EmulatedPc::~EmulatedPc() {
-    dosOwned.reset();
-    std::error_code ec;
-    for (const auto& entry : fs::recursive_directory_iterator(root_, ec)) {
-        ::chmod(entry.path().c_str(), 0755);
-    }
-    ::chmod(root_.c_str(), 0755);
-    fs::remove_all(root_, ec);
-}
+EmulatedPc::~EmulatedPc() = default;
 
 void EmulatedPc::SetAdapter(const AdapterConfig& config) {
     adapter_ = config;
@@ -109,25 +85,28 @@ void EmulatedPc::FillUserScreen(uint16_t segment) {
     log.clear();
 }
 
-fs::path EmulatedPc::AddFile(const std::string& relativePath, const std::string& bytes) {
-    const fs::path path = root_ / relativePath;
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return path;
+void EmulatedPc::AddFile(const std::string& path, const std::string& bytes) {
+    disk.AddFile(FileStore::Normal(path), bytes);
 }
 
-void EmulatedPc::SetReadOnly(const std::string& relativePath, bool readOnly) {
-    ::chmod((root_ / relativePath).c_str(), readOnly ? 0444 : 0644);
+void EmulatedPc::AddSparseFile(const std::string& path, int64_t lengthBytes) {
+    disk.AddFile(FileStore::Normal(path), "").length = lengthBytes;
 }
 
-std::string EmulatedPc::ReadFile(const std::string& relativePath) const {
-    std::ifstream in(root_ / relativePath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+void EmulatedPc::SetReadOnly(const std::string& path, bool readOnly) {
+    if (FileStore::Node* node = disk.Find(FileStore::Normal(path))) node->readOnly = readOnly;
 }
 
-bool EmulatedPc::FileExists(const std::string& relativePath) const {
-    return fs::exists(root_ / relativePath);
+std::string EmulatedPc::ReadFile(const std::string& path) const {
+    const FileStore::Node* node = disk.Find(FileStore::Normal(path));
+    if (node == nullptr || node->directory) return std::string();
+    std::string bytes = node->bytes;
+    bytes.resize(static_cast<size_t>(node->length), '\0');
+    return bytes;
+}
+
+bool EmulatedPc::FileExists(const std::string& path) const {
+    return disk.Find(FileStore::Normal(path)) != nullptr;
 }
 
 }  // namespace vantrel

@@ -1,10 +1,9 @@
-// A PC model for tests: the adapter, BIOS answers, keyboard queue, files in a
-// temporary directory and injected critical errors are all chosen by the test,
-// and every BIOS and DOS call is recorded.
+// A PC model for tests: the adapter, BIOS answers, keyboard queue, files on
+// its in-memory disk and injected critical errors are all chosen by the
+// test, and every BIOS and DOS call is recorded.
 #pragma once
 
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,9 +13,10 @@
 
 #include "platform/emulated/cmos.h"
 #include "platform/emulated/cpu.h"
+#include "platform/emulated/dos.h"
 #include "platform/emulated/drivers.h"
+#include "platform/emulated/file_store.h"
 #include "platform/emulated/graphics.h"
-#include "platform/host/dos.h"
 #include "platform/pc.h"
 
 namespace vantrel {
@@ -130,60 +130,6 @@ private:
     int waits_ = 0;
 };
 
-// DOS on a temporary directory: host file semantics plus call recording,
-// a settable version and critical errors injected into chosen calls.
-class EmulatedDos final : public Dos {
-public:
-    EmulatedDos(RealModeMemory& memory, const std::filesystem::path& root, std::vector<std::string>& log);
-    std::string CommandTail() override { return commandTail_; }
-    void SetDiskTransferArea(std::span<uint8_t, DtaSize> buffer) override;
-    DosResult<uint16_t> FindFirst(std::string_view asciizName, uint16_t attributeMask) override;
-    FarPtr GetVector(uint8_t number) override;
-    void SetVector(uint8_t number, FarPtr vector) override;
-    FarPtr RegisterCriticalErrorHandler(CriticalErrorHandler handler) override;
-    DosResult<uint16_t> Create(std::string_view asciizName, uint16_t attribute) override;
-    DosResult<uint16_t> Open(std::string_view asciizName, uint8_t accessMode) override;
-    DosResult<uint16_t> ExtendedOpen(std::string_view asciizName, uint16_t openMode, uint16_t attribute,
-                                     uint8_t action) override;
-    DosResult<uint16_t> Close(uint16_t handle) override;
-    DosResult<uint16_t> Read(uint16_t handle, std::span<uint8_t> buffer) override;
-    DosResult<uint16_t> Write(uint16_t handle, std::span<const uint8_t> bytes) override;
-    DosResult<int64_t> Seek(uint16_t handle, SeekMethod method, int64_t offset) override;
-    DosResult<uint16_t> GetVersion() override;
-    void DirectConsoleOutput(uint8_t character) override;
-    void RegisterExitRoutine(std::function<void()> routine) override;
-    void RunExitRoutines() override;
-
-    void SetCommandTail(std::string tail) { commandTail_ = std::move(tail); }
-    void SetVersion(uint8_t major, uint8_t minor) { major_ = major, minor_ = minor; }
-    // The n-th (1-based) call of the named function ("3Fh", "40h", "3Ch",
-    // "3Dh", "6Ch", "42h", "4Eh", "3Eh") from now on meets a critical error; with
-    // sticky every later call of it does too.
-    void InjectCriticalError(const std::string& function, int nthCall, bool sticky = false);
-    // Reads return at most this many bytes per call (0: no limit).
-    void SetShortReads(size_t maxBytes) { shortReads_ = maxBytes; }
-    int Bells() const { return bells_; }
-    int UserPrompts() const { return host_.UserPromptCount(); }
-    int CriticalErrors() const { return criticalErrors_; }
-    int ExitRoutinesRegistered() const { return exitRegistered_; }
-    int OpenHandles() const { return openHandles_; }
-
-private:
-    bool Critical(const std::string& function);
-    HostDos host_;
-    std::vector<std::string>& log_;
-    std::string commandTail_;
-    uint8_t major_ = 5, minor_ = 0;
-    struct Injection { int countdown; bool sticky; };
-    std::map<std::string, Injection> injections_;
-    size_t shortReads_ = 0;
-    int bells_ = 0;
-    int criticalErrors_ = 0;
-    int exitRegistered_ = 0;
-    int openHandles_ = 0;
-};
-
-
 // Standard error as a string the test reads.
 class EmulatedErrorOutput final : public ErrorOutput {
 public:
@@ -199,7 +145,6 @@ constexpr uint16_t HerculesStatusPortNumber = 0x3BA;
 constexpr uint16_t CgaStatusPortNumber = 0x3DA;
 
 class EmulatedPc {
-    std::filesystem::path root_;
     AdapterConfig adapter_;
 
 public:
@@ -222,12 +167,17 @@ public:
     // Fills the screen with a recognisable picture of the user's own.
     void FillUserScreen(uint16_t segment = 0);
 
-    // Writes a file into the temporary directory (path relative to it).
-    std::filesystem::path AddFile(const std::string& relativePath, const std::string& bytes);
-    void SetReadOnly(const std::string& relativePath, bool readOnly);
-    std::string ReadFile(const std::string& relativePath) const;
-    bool FileExists(const std::string& relativePath) const;
-    const std::filesystem::path& Root() const { return root_; }
+    // Files on the PC's disk, named from its root ("IN/A.ZIP" or "IN\\A.ZIP";
+    // the root is also its current directory), each part spelt as stored.
+    // Directories are made as needed.
+    void AddFile(const std::string& path, const std::string& bytes);
+    // A file of that length that reads as zeros, stored as a hole.
+    void AddSparseFile(const std::string& path, int64_t lengthBytes);
+    // A file takes the read-only attribute; a directory ("" the root) then
+    // takes no new file, as a host directory without write permission.
+    void SetReadOnly(const std::string& path, bool readOnly);
+    std::string ReadFile(const std::string& path) const;
+    bool FileExists(const std::string& path) const;
 
     RealModeMemory memory;
     std::vector<std::string> log;
@@ -236,8 +186,8 @@ public:
     EmulatedVideoBios videoBios{adapter_, log};
     EmulatedDisplay display;
     EmulatedKeyboard keyboard{log};
-    std::unique_ptr<EmulatedDos> dosOwned;
-    EmulatedDos& dos;
+    FileStore disk;
+    EmulatedDos dos{memory, disk, log};
     EmulatedDrivers drivers{memory, log};
     EmulatedCmos cmos{log};
     EmulatedGraphics graphics{memory, log};

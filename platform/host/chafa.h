@@ -2,6 +2,10 @@
 // into sixel, kitty or iTerm2 image sequences, or into coloured symbol art.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include <cstdint>
 #include <string>
 

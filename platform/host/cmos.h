@@ -2,6 +2,10 @@
 // built from the host facts on its first read.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include <array>
 #include <cstdint>
 #include <filesystem>

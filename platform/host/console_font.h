@@ -3,6 +3,10 @@
 // code page 437 characters through the font's Unicode table.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include <optional>
 #include <string>
 

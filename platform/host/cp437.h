@@ -2,6 +2,10 @@
 // shows, in Unicode, and the way back for keys typed as UTF-8.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include <cstdint>
 #include <optional>
 #include <string>

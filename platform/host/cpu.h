@@ -3,6 +3,10 @@
 // the flags register behaves as such a processor's does in real mode.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include "platform/cpu.h"
 
 namespace vantrel {

@@ -2,8 +2,6 @@
 // exactly or else case-insensitively, and errno becomes DOS error codes.
 #include "platform/host/dos.h"
 
-#include "platform/ascii.h"
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +15,9 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/ascii.h"
+#include "platform/dos_names.h"
+
 namespace vantrel {
 
 namespace fs = std::filesystem;
@@ -27,54 +28,6 @@ namespace {
 // program data lives in here.
 constexpr uint16_t HandlerSegment = 0xF000;
 constexpr uint16_t FirstHandle = 5;
-constexpr int64_t MaxDtaSize = 0xFFFFFFFF;
-
-bool EqualNoCase(std::string_view a, std::string_view b) { return UpperAscii(a) == UpperAscii(b); }
-
-// DOS-style wildcard match: "*" any run, "?" any one character, no case.
-bool WildMatch(std::string_view pattern, std::string_view name) {
-    if (pattern == "*.*") return true;
-    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    const std::string up = UpperAscii(pattern), un = UpperAscii(name);
-    while (n < un.size()) {
-        if (p < up.size() && (up[p] == '?' || up[p] == un[n])) {
-            ++p;
-            ++n;
-        } else if (p < up.size() && up[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (starP != std::string_view::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < up.size() && (up[p] == '*' || up[p] == '.')) ++p;
-    return p == up.size();
-}
-
-std::vector<std::string> SplitDosName(std::string_view name, bool* absolute) {
-    *absolute = false;
-    if (name.size() >= 2 && name[1] == ':' &&
-        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-        name.remove_prefix(2);
-        *absolute = true;
-    }
-    if (!name.empty() && (name[0] == '\\' || name[0] == '/')) *absolute = true;
-    std::vector<std::string> parts;
-    std::string current;
-    for (char c : name) {
-        if (c == '\\' || c == '/') {
-            if (!current.empty()) parts.push_back(current);
-            current.clear();
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) parts.push_back(current);
-    return parts;
-}
 
 // Finds a directory entry named exactly so, or else the first one equal
 // without regard to case.
@@ -84,7 +37,7 @@ std::optional<std::string> FindComponent(const fs::path& dir, const std::string&
     std::vector<std::string> matches;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        if (EqualNoCase(entry, name)) matches.push_back(entry);
+        if (DosNamesEqual(entry, name)) matches.push_back(entry);
     }
     if (matches.empty()) return std::nullopt;
     std::sort(matches.begin(), matches.end());
@@ -128,7 +81,7 @@ fs::path HostDos::Resolve(std::string_view dosName, bool createUpperCase, bool* 
 void HostDos::SetDiskTransferArea(std::span<uint8_t, DtaSize> buffer) { dta_ = buffer.data(); }
 
 DosResult<uint16_t> HostDos::FindFirst(std::string_view asciizName, uint16_t attributeMask) {
-    const std::string_view name = asciizName.substr(0, asciizName.find('\0'));
+    const std::string_view name = AsciizText(asciizName);
     bool absolute = false;
     std::vector<std::string> parts = SplitDosName(name, &absolute);
     if (parts.empty()) return {0, DosError::FileNotFound};
@@ -141,12 +94,11 @@ DosResult<uint16_t> HostDos::FindFirst(std::string_view asciizName, uint16_t att
     if (!found) return {0, DosError::PathNotFound};
 
     std::vector<std::string> candidates;
-    const bool wild = pattern.find_first_of("*?") != std::string::npos;
-    if (wild) {
+    if (HasWildcards(pattern)) {
         std::error_code ec;
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string entry = it->path().filename().string();
-            if (WildMatch(pattern, entry)) candidates.push_back(entry);
+            if (DosWildMatch(pattern, entry)) candidates.push_back(entry);
         }
         std::sort(candidates.begin(), candidates.end());
     } else if (auto match = FindComponent(dir, pattern)) {
@@ -166,12 +118,8 @@ DosResult<uint16_t> HostDos::FindFirst(std::string_view asciizName, uint16_t att
         if ((attribute & AttributeDirectory) && !(attributeMask & AttributeDirectory)) continue;
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
         if (dta_ != nullptr) {
-            std::fill(dta_, dta_ + DtaSize, 0);
-            dta_[0x15] = attribute;
-            const uint32_t size = static_cast<uint32_t>(std::min<int64_t>(st.st_size, MaxDtaSize));
-            for (int i = 0; i < 4; ++i) dta_[DtaSizeOffset + i] = static_cast<uint8_t>(size >> (8 * i));
-            const std::string shown = UpperAscii(entry).substr(0, 12);
-            std::memcpy(dta_ + DtaNameOffset, shown.data(), shown.size());
+            FillFindBuffer(std::span<uint8_t, DtaSize>(dta_, DtaSize), attribute,
+                           static_cast<int64_t>(st.st_size), entry);
         }
         return {0, DosError::None};
     }
@@ -197,7 +145,7 @@ uint8_t HostDos::RaiseCriticalError(DosError error) {
     // DOS's own handler would ask "Abort, Retry, Ignore, Fail?"; a program
     // that installs no handler of its own gets the failure.
     ++userPrompts_;
-    return 3;
+    return CriticalErrorFail;
 }
 
 DosError HostDos::HostError(int hostErrno, bool critical) {
@@ -231,7 +179,7 @@ uint16_t HostDos::AddHandle(int fd) {
 }
 
 DosResult<uint16_t> HostDos::Create(std::string_view asciizName, uint16_t /*attribute*/) {
-    const std::string_view name = asciizName.substr(0, asciizName.find('\0'));
+    const std::string_view name = AsciizText(asciizName);
     bool found = false;
     const fs::path path = Resolve(name, true, &found);
     struct stat st {};
@@ -269,9 +217,9 @@ DosError HostDos::TakeSharing(int fd, uint16_t openMode) {
     }
 }
 
-DosResult<uint16_t> HostDos::ExtendedOpen(std::string_view asciizName, uint16_t openMode, uint16_t /*attribute*/,
-                                          uint8_t action) {
-    const std::string_view name = asciizName.substr(0, asciizName.find('\0'));
+DosResult<uint16_t> HostDos::ExtendedOpen(std::string_view asciizName, uint16_t openMode,
+                                          uint16_t /*attribute*/, uint8_t action) {
+    const std::string_view name = AsciizText(asciizName);
     const bool mayCreate = (action & IfMissingMask) == IfMissingCreate;
     bool found = false;
     const fs::path path = Resolve(name, mayCreate, &found);
@@ -412,9 +360,10 @@ DosResult<uint16_t> HostDos::Write(uint16_t handle, std::span<const uint8_t> byt
     const size_t count = std::min<size_t>(bytes.size(), 0xFFFF);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = file->append ? AppendAtEnd(file->fd, bytes.data() + done, count - done, &file->position)
-                                       : WriteAt(file->fd, bytes.data() + done, count - done,
-                                                 file->position + static_cast<int64_t>(done));
+        const ssize_t n = file->append
+                              ? AppendAtEnd(file->fd, bytes.data() + done, count - done, &file->position)
+                              : WriteAt(file->fd, bytes.data() + done, count - done,
+                                        file->position + static_cast<int64_t>(done));
         if (n < 0) {
             if (!file->append) file->position += static_cast<int64_t>(done);
             return {static_cast<uint16_t>(done), HostError(errno, true)};

@@ -3,6 +3,10 @@
 // interrupt called for host I/O errors.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>

@@ -3,6 +3,10 @@
 // and the memory the program can still allocate is MemAvailable.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include <filesystem>
 
 #include "platform/drivers.h"

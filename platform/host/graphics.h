@@ -5,6 +5,10 @@
 // that is the terminal's text screen, in graphics mode the picture.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -3,6 +3,10 @@
 // that cannot be read counts as absent (0, false or empty).
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include <array>
 #include <cstdint>
 #include <filesystem>

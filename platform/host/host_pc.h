@@ -2,6 +2,10 @@
 // keyboard, the host file system the disk.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include <functional>
 #include <memory>
 #include <string>

@@ -3,6 +3,10 @@
 // Pure: it is fed bytes and the time that passed, and never reads anything.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include <cstdint>
 #include <deque>
 #include <string>

@@ -3,6 +3,10 @@
 // the EGA's six colour lines give it.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include <cstdint>
 #include <vector>
 

@@ -5,6 +5,10 @@
 // that text; a window size change is noted for the terminal to redraw.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include <termios.h>
 
 #include <string_view>

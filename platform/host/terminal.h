@@ -2,6 +2,10 @@
 // in code page 437 glyphs and SGR colours, through terminfo.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include <array>
 #include <cstdint>
 #include <functional>

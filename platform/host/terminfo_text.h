@@ -2,6 +2,10 @@
 // description the terminal set up.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 #include <string>
 
 namespace vantrel {

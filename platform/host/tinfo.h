@@ -3,6 +3,10 @@
 // nor relocates it.
 #pragma once
 
+#ifndef VANTREL_HOST_FACE
+#error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
+#endif
+
 namespace vantrel {
 
 struct Tinfo {

@@ -2,8 +2,6 @@
 // disk; and no control byte from an archive ever written into the list.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "catalog/vncat.h"
 #include "platform/emulated/emulated_pc.h"
 #include "support/zip_builder.h"
@@ -31,7 +29,7 @@ SaveRun RunWithKeys(EmulatedPc& m, const std::string& tail, std::vector<uint16_t
 TEST(ArclistFaults, ReadOnlyDirectoryTakesNoNewList) {
     EmulatedPc m;
     m.AddFile("IN/A.ZIP", TwoMemberZip());
-    ::chmod((m.Root() / "IN").c_str(), 0555);
+    m.SetReadOnly("IN", true);
     for (uint16_t key : {KeyF3, KeyF8}) {
         m.errorOutput.str("");
         const SaveRun run = RunWithKeys(m, "/IN\\A.ZIP", {key, KeyEnter});
@@ -43,7 +41,7 @@ TEST(ArclistFaults, ReadOnlyDirectoryTakesNoNewList) {
     // Now the current directory itself cannot take the file.
     EmulatedPc locked;
     locked.AddFile("A.ZIP", TwoMemberZip());
-    ::chmod(locked.Root().c_str(), 0555);
+    locked.SetReadOnly("", true);
     for (uint16_t key : {KeyF3, KeyF8}) {
         locked.errorOutput.str("");
         const SaveRun run = RunWithKeys(locked, "/A.ZIP", {key, KeyEnter});
@@ -53,7 +51,6 @@ TEST(ArclistFaults, ReadOnlyDirectoryTakesNoNewList) {
         EXPECT_FALSE(locked.FileExists("ARCLIST.TXT"));
         EXPECT_EQ(0, locked.dos.UserPrompts());
     }
-    ::chmod(locked.Root().c_str(), 0755);
 }
 
 TEST(ArclistFaults, ReadOnlyListIsLeftAsItWas) {
@@ -67,6 +64,28 @@ TEST(ArclistFaults, ReadOnlyListIsLeftAsItWas) {
         EXPECT_EQ("earlier catalog\r\n", m.ReadFile("ARCLIST.TXT"));
     }
     EXPECT_EQ(TwoMemberZip(), m.ReadFile("A.ZIP"));
+}
+
+// Another program has the list open "deny all" (another run writing its
+// catalog, say): neither key writes over it, and the run says so.
+TEST(ArclistFaults, ListHeldByAnotherProgramIsLeftAsItWas) {
+    EmulatedPc m;
+    m.AddFile("A.ZIP", TwoMemberZip());
+    m.AddFile("ARCLIST.TXT", "earlier catalog\r\n");
+    m.dos.HoldFile("ARCLIST.TXT", true);
+    for (uint16_t key : {KeyF3, KeyF8}) {
+        m.errorOutput.str("");
+        const SaveRun run = RunWithKeys(m, "/A.ZIP", {key, KeyEnter});
+        EXPECT_EQ(ExitFailure, run.status);
+        EXPECT_NE(std::string::npos, run.statusRow.find("ARCLIST.TXT could not be written"));
+        EXPECT_EQ("vncat: ARCLIST.TXT could not be written\n", m.errorOutput.str());
+        EXPECT_EQ("earlier catalog\r\n", m.ReadFile("ARCLIST.TXT"));
+        EXPECT_EQ(0, m.dos.OpenHandles());
+    }
+    // Once it lets go, the append lands behind what is there.
+    m.dos.HoldFile("ARCLIST.TXT", false);
+    EXPECT_EQ(ExitOk, RunWithKeys(m, "/A.ZIP", {KeyF8}).status);
+    EXPECT_EQ(0u, m.ReadFile("ARCLIST.TXT").find("earlier catalog\r\n\r\n Archive: A.ZIP"));
 }
 
 TEST(ArclistFaults, FullDiskDuringAppendKeepsTheEarlierList) {

@@ -3,9 +3,6 @@
 // is made here. Each reader lists what it could read and stops.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -260,11 +257,7 @@ TEST(HostilePictures, RunsWithNoRoomInALineAreDropped) {
 TEST(HostileArchives, SparseThreeGibZipShowsItsSizeAndTheFailureScreen) {
     constexpr int64_t Size = int64_t{3} << 30;
     EmulatedPc m;
-    const std::string path = (m.Root() / "BIG.ZIP").string();
-    const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(0, ::ftruncate(fd, Size));
-    ::close(fd);
+    m.AddSparseFile("BIG.ZIP", Size);
 
     const Listing listing = CatalogOf(m, "BIG.ZIP", CatalogZip);
     EXPECT_EQ((std::vector<std::string>{HeaderLine("BIG.ZIP", Size)}), listing.lines);

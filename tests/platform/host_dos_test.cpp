@@ -123,10 +123,12 @@ TEST_F(HostDosTest, DenyAllHoldsTheFileAndAppendsLandAtTheEnd) {
     HostDos second(memory, root, root / "Arc", "");
     second.SetSharingWait(std::chrono::milliseconds(50));
     const uint16_t appendMode = AccessWriteOnly | ShareDenyAll | OpenAppend;
-    const auto held = first.ExtendedOpen("list.txt\0", appendMode, AttributeArchive, IfExistsOpen | IfMissingCreate);
+    const auto held =
+        first.ExtendedOpen("list.txt\0", appendMode, AttributeArchive, IfExistsOpen | IfMissingCreate);
     ASSERT_FALSE(held.Carry());
     EXPECT_TRUE(fs::exists(root / "Arc" / "LIST.TXT"));
-    for (uint8_t action : {uint8_t{IfExistsOpen | IfMissingCreate}, uint8_t{IfExistsReplace | IfMissingCreate}}) {
+    for (uint8_t action :
+         {uint8_t{IfExistsOpen | IfMissingCreate}, uint8_t{IfExistsReplace | IfMissingCreate}}) {
         const auto refused = second.ExtendedOpen("LIST.TXT\0", appendMode, AttributeArchive, action);
         EXPECT_EQ(DosError::SharingViolation, refused.error);
     }
@@ -149,10 +151,13 @@ TEST_F(HostDosTest, DenyAllHoldsTheFileAndAppendsLandAtTheEnd) {
     // anything is changed.
     ::chmod((root / "Arc" / "a.zip").c_str(), 0444);
     EXPECT_EQ(DosError::AccessDenied,
-              first.ExtendedOpen("A.ZIP\0", AccessWriteOnly | ShareDenyAll, AttributeArchive, IfExistsReplace).error);
+              first.ExtendedOpen("A.ZIP\0", AccessWriteOnly | ShareDenyAll, AttributeArchive, IfExistsReplace)
+                  .error);
     EXPECT_EQ(2u, fs::file_size(root / "Arc" / "a.zip"));
-    EXPECT_EQ(DosError::FileNotFound,
-              first.ExtendedOpen("NONE.TXT\0", AccessWriteOnly, AttributeArchive, IfExistsOpen | IfMissingFail).error);
+    EXPECT_EQ(
+        DosError::FileNotFound,
+        first.ExtendedOpen("NONE.TXT\0", AccessWriteOnly, AttributeArchive, IfExistsOpen | IfMissingFail)
+            .error);
 }
 
 }  // namespace

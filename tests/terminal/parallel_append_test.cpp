@@ -33,9 +33,9 @@ struct Archive {
 // Several kinds, large catalogs among them (each written in more than one
 // piece of a few kilobytes), and small ones.
 const Archive Archives[] = {
-    {"zip/many520.zip", "MANY.ZIP"}, {"arc/many520.arc", "MANY.ARC"}, {"lzh/many520.lzh", "MANY.LZH"},
-    {"pak/many520.pak", "MANY.PAK"}, {"zoo/many520.zoo", "MANY.ZOO"}, {"zip/sample.zip", "SAMPLE.ZIP"},
-    {"lzh/level1.lzh", "LEVEL1.LZH"},  {"zoo/three.zoo", "THREE.ZOO"},
+    {"zip/many520.zip", "MANY.ZIP"},  {"arc/many520.arc", "MANY.ARC"}, {"lzh/many520.lzh", "MANY.LZH"},
+    {"pak/many520.pak", "MANY.PAK"},  {"zoo/many520.zoo", "MANY.ZOO"}, {"zip/sample.zip", "SAMPLE.ZIP"},
+    {"lzh/level1.lzh", "LEVEL1.LZH"}, {"zoo/three.zoo", "THREE.ZOO"},
 };
 
 int ShellStatus(const std::string& command) {
@@ -78,8 +78,8 @@ std::multimap<std::string, std::string> CatalogsAlone(const std::vector<Archive>
     for (const Archive& archive : archives) {
         Workspace alone("vantrel-alone");
         alone.AddFixture(archive.fixture, archive.name);
-        EXPECT_EQ(0, ShellStatus("cd " + Quoted(alone.Path().string()) + " && " + AppendScript + " | ./vncat /" +
-                                 archive.name + " >/dev/null"));
+        EXPECT_EQ(0, ShellStatus("cd " + Quoted(alone.Path().string()) + " && " + AppendScript +
+                                 " | ./vncat /" + archive.name + " >/dev/null"));
         catalogs.emplace(archive.name, ReadAll(alone.Path() / "ARCLIST.TXT"));
         EXPECT_NE("", catalogs.find(archive.name)->second) << archive.name;
     }

@@ -1,0 +1,79 @@
+// DOS name rules shared by the host and the emulated DOS.
+#include "platform/dos_names.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ascii.h"
+
+namespace vantrel {
+
+namespace {
+constexpr size_t FindAttributeOffset = 0x15;
+constexpr size_t FindNameBytes = 12;
+constexpr int64_t MaxFindSize = 0xFFFFFFFF;
+}  // namespace
+
+std::string_view AsciizText(std::string_view asciizName) {
+    return asciizName.substr(0, asciizName.find('\0'));
+}
+
+bool DosNamesEqual(std::string_view a, std::string_view b) { return UpperAscii(a) == UpperAscii(b); }
+
+bool DosWildMatch(std::string_view pattern, std::string_view name) {
+    if (pattern == "*.*") return true;
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    const std::string up = UpperAscii(pattern), un = UpperAscii(name);
+    while (n < un.size()) {
+        if (p < up.size() && (up[p] == '?' || up[p] == un[n])) {
+            ++p;
+            ++n;
+        } else if (p < up.size() && up[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < up.size() && (up[p] == '*' || up[p] == '.')) ++p;
+    return p == up.size();
+}
+
+bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+std::vector<std::string> SplitDosName(std::string_view name, bool* absolute) {
+    *absolute = false;
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+        name.remove_prefix(2);
+        *absolute = true;
+    }
+    if (!name.empty() && (name[0] == '\\' || name[0] == '/')) *absolute = true;
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : name) {
+        if (c == '\\' || c == '/') {
+            if (!current.empty()) parts.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) parts.push_back(current);
+    return parts;
+}
+
+void FillFindBuffer(std::span<uint8_t, DtaSize> buffer, uint8_t attribute, int64_t sizeBytes,
+                    std::string_view name) {
+    std::fill(buffer.begin(), buffer.end(), 0);
+    buffer[FindAttributeOffset] = attribute;
+    const auto size = static_cast<uint32_t>(std::clamp<int64_t>(sizeBytes, 0, MaxFindSize));
+    for (size_t i = 0; i < 4; ++i) buffer[DtaSizeOffset + i] = static_cast<uint8_t>(size >> (8 * i));
+    const std::string shown = UpperAscii(name).substr(0, FindNameBytes);
+    std::memcpy(buffer.data() + DtaNameOffset, shown.data(), shown.size());
+}
+
+}  // namespace vantrel
