@@ -3,147 +3,30 @@
 // test, and every BIOS and DOS call is recorded.
 #pragma once
 
-#include <deque>
-#include <functional>
-#include <map>
-#include <memory>
-#include <sstream>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/emulated/cmos.h"
 #include "platform/emulated/cpu.h"
+#include "platform/emulated/display.h"
 #include "platform/emulated/dos.h"
 #include "platform/emulated/drivers.h"
+#include "platform/emulated/error_output.h"
 #include "platform/emulated/file_store.h"
 #include "platform/emulated/graphics.h"
+#include "platform/emulated/keyboard.h"
+#include "platform/emulated/ports.h"
+#include "platform/emulated/video_bios.h"
 #include "platform/pc.h"
 
 namespace vantrel {
 
-// What the video hardware and BIOS of one machine answer.
-struct AdapterConfig {
-    uint8_t crtPort = 0xD4;            // 0040:0063h
-    bool herculesToggles = false;      // bit 7 of 3BAh changes with vertical sync
-    int herculesToggleAfterReads = 100;
-    bool hasDisplayCombination = false;  // INT 10h AX=1A00h present
-    uint8_t displayCombinationAl = 0x1A;
-    uint8_t activeDisplayCode = 0;
-    bool hasEgaBios = false;           // INT 10h AH=12h BL=10h present
-    uint8_t egaBh = 0;
-    uint8_t egaMemory = 3;
-    uint8_t egaSwitches = 0x09;
-    uint8_t columns = 80;
-    uint8_t activePage = 0;
-    uint8_t mode = 3;
-};
-
-enum class Adapter {
-    Monochrome, Hercules, Cga, EgaColor, EgaMono, EgaCgaMonitor, VgaColor, VgaMono, McgaColor,
-    McgaMono, Ibm8514
-};
-AdapterConfig AdapterPreset(Adapter adapter);
-
-// One entry of the shared event log: BIOS and DOS calls, port writes,
-// interrupt flag changes and video stores, in the order they happened.
-struct PcEvent {
-    std::string text;
-};
-
-class EmulatedPorts final : public Ports {
-public:
-    using Reader = std::function<uint8_t()>;
-    using Writer = std::function<void(uint8_t)>;
-    explicit EmulatedPorts(std::vector<std::string>& log) : log_(log) {}
-    uint8_t In(uint16_t port) override;
-    void Out(uint16_t port, uint8_t value) override;
-    // Devices attach their ports here.
-    void Attach(uint16_t port, Reader reader, Writer writer);
-    int ReadCount(uint16_t port) const;
-    // Bytes written to a port, in order.
-    std::vector<uint8_t> Written(uint16_t port) const;
-
-private:
-    std::vector<std::string>& log_;
-    std::map<uint16_t, Reader> readers_;
-    std::map<uint16_t, Writer> writers_;
-    std::map<uint16_t, int> reads_;
-    std::map<uint16_t, std::vector<uint8_t>> written_;
-};
-
-
-class EmulatedVideoBios final : public VideoBios {
-public:
-    EmulatedVideoBios(AdapterConfig& config, std::vector<std::string>& log) : config_(config), log_(log) {}
-    VideoModeInfo GetVideoMode() override;
-    void SetBlink(uint8_t bl) override;
-    DisplayCombination ReadDisplayCombination() override;
-    EgaInfo GetEgaInfo() override;
-    void SetCursorShape(uint8_t startLine, uint8_t endLine) override;
-    bool CursorHidden() const { return cursorHidden_; }
-
-private:
-    AdapterConfig& config_;
-    std::vector<std::string>& log_;
-    bool cursorHidden_ = false;
-};
-
-class EmulatedDisplay final : public Display {
-public:
-    void Present() override {
-        ++presents_;
-        if (onPresent) onPresent();
-    }
-    // Called at every Present, so a test can look at each finished drawing.
-    std::function<void()> onPresent;
-    void WholeScreenSaved() override { ++saves_; }
-    void WholeScreenRestored() override { ++restores_; }
-    int Presents() const { return presents_; }
-    int Saves() const { return saves_; }
-    int Restores() const { return restores_; }
-
-private:
-    int presents_ = 0, saves_ = 0, restores_ = 0;
-};
-
-class EmulatedKeyboard final : public Keyboard {
-public:
-    explicit EmulatedKeyboard(std::vector<std::string>& log) : log_(log) {}
-    std::optional<uint16_t> PeekKey() override;
-    uint16_t ReadKey() override;
-    // Keys already waiting in the BIOS buffer.
-    void TypeAhead(std::vector<uint16_t> keys);
-    // Keys that arrive only once the program waits for one, one per wait.
-    void TypeLater(std::vector<uint16_t> keys);
-    // Called when a program waits (before a later key is delivered).
-    void OnWait(std::function<void()> hook) { onWait_ = std::move(hook); }
-    // Waits that found no key left and got Esc.
-    int ExhaustedWaits() const { return exhausted_; }
-    int Waits() const { return waits_; }
-
-private:
-    std::vector<std::string>& log_;
-    std::deque<uint16_t> buffer_;
-    std::deque<uint16_t> later_;
-    std::function<void()> onWait_;
-    int exhausted_ = 0;
-    int waits_ = 0;
-};
-
-// Standard error as a string the test reads.
-class EmulatedErrorOutput final : public ErrorOutput {
-public:
-    void Write(std::string_view text) override { text_ += text; }
-    const std::string& str() const { return text_; }
-    void str(std::string text) { text_ = std::move(text); }
-
-private:
-    std::string text_;
-};
-
 constexpr uint16_t HerculesStatusPortNumber = 0x3BA;
 constexpr uint16_t CgaStatusPortNumber = 0x3DA;
 
+// The whole machine: its devices wired together as the BIOS leaves them, and
+// what a test reads of its screen and sets up on its disk.
 class EmulatedPc {
     AdapterConfig adapter_;
 

@@ -1,6 +1,6 @@
 // Emulated keyboard BIOS: a buffer of keys typed ahead, and keys that come
 // only once the program waits.
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/keyboard.h"
 
 namespace vantrel {
 

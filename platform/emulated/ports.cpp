@@ -1,5 +1,5 @@
 // Emulated I/O ports: devices attach readers and writers; every write is kept.
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/ports.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 // Emulated video BIOS: answers as the configured adapter's BIOS does, and
 // answers "missing" for functions that adapter's BIOS lacks.
-#include "platform/emulated/emulated_pc.h"
+#include "platform/emulated/video_bios.h"
 
 #include <cstdio>
 

@@ -1,0 +1,22 @@
+// The process's standard error on the emulated PC: a string the test reads.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/pc.h"
+
+namespace vantrel {
+
+// Standard error as a string the test reads.
+class EmulatedErrorOutput final : public ErrorOutput {
+public:
+    void Write(std::string_view text) override { text_ += text; }
+    const std::string& str() const { return text_; }
+    void str(std::string text) { text_ = std::move(text); }
+
+private:
+    std::string text_;
+};
+
+}  // namespace vantrel
