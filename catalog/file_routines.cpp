@@ -49,8 +49,13 @@ void FileRoutines::OpenWithMode(const std::string& name, uint8_t accessMode, int
     handle = NoHandle;
     Guard guard(*this);
     if (!MakeAsciizName(name)) return;
-    const auto result = pc_.dos.Open(std::string_view(nameBuffer_.data(), name.size() + 1), accessMode);
+    KeepOpened(guard, pc_.dos.Open(std::string_view(nameBuffer_.data(), name.size() + 1), accessMode),
+               handle);
+}
+
+void FileRoutines::KeepOpened(Guard& guard, const DosResult<uint16_t>& result, int& handle) {
     if (guard.Failed()) {
+        // DOS opened it before the error came: the handle goes back.
         if (!result.Carry()) pc_.dos.Close(result.value);
         return;
     }
@@ -67,13 +72,10 @@ void FileRoutines::FileOpenExclusive(const std::string& name, WriteStart start, 
     if (!MakeAsciizName(name)) return;
     const uint16_t openMode = AccessWriteOnly | ShareDenyAll | (start == WriteStart::AtEnd ? OpenAppend : 0);
     const uint8_t action = (start == WriteStart::AtEnd ? IfExistsOpen : IfExistsReplace) | IfMissingCreate;
-    const auto result = pc_.dos.ExtendedOpen(std::string_view(nameBuffer_.data(), name.size() + 1), openMode,
-                                             AttributeArchive, action);
-    if (guard.Failed()) {
-        if (!result.Carry()) pc_.dos.Close(result.value);
-        return;
-    }
-    if (!result.Carry()) handle = result.value;
+    KeepOpened(guard,
+               pc_.dos.ExtendedOpen(std::string_view(nameBuffer_.data(), name.size() + 1), openMode,
+                                    AttributeArchive, action),
+               handle);
 }
 
 void FileRoutines::FileClose(int handle) {

@@ -54,6 +54,8 @@ private:
     class Guard;
     bool MakeAsciizName(const std::string& name);
     void OpenWithMode(const std::string& name, uint8_t accessMode, int& handle);
+    // The handle of an open, unless a critical error met it.
+    void KeepOpened(Guard& guard, const DosResult<uint16_t>& result, int& handle);
 
     Pc& pc_;
     std::array<char, MaxDosNameLength + 1> nameBuffer_{};
