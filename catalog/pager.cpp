@@ -29,19 +29,24 @@ bool IsBlank(const std::string& line) {
 void ShowPage(Vncat& vn, int page, int shownLines, int pageTotal) {
     CatalogModel& catalog = vn.catalog;
     const int firstLine = LinesPerPage * (page - 1) + 1;
+    // A page nobody sees is not composed; its lines change as if it were.
+    const bool seen = vn.pc.screenSeen;
     std::string row;
     row.reserve(2 * ColumnWidth + 8);
     for (int i = firstLine;; ++i) {
         // A blank left line keeps its width so the right column stays put.
         if (IsBlank(catalog.Line(i))) catalog.MutableLine(i) = std::string(ColumnWidth, ' ');
-        row.assign(1, ' ');
-        row += catalog.Line(i);
-        row += "  ";
-        row += catalog.Line(i + RowsPerPage);
-        row += ' ';
-        vn.screen.PrintAt(row, FirstCatalogRow - 1 + (i - firstLine + 1), 2, vn.ScreenColor);
+        if (seen) {
+            row.assign(1, ' ');
+            row += catalog.Line(i);
+            row += "  ";
+            row += catalog.Line(i + RowsPerPage);
+            row += ' ';
+            vn.screen.PrintAt(row, FirstCatalogRow - 1 + (i - firstLine + 1), 2, vn.ScreenColor);
+        }
         if (i >= firstLine + RowsPerPage - 1 || i >= shownLines) break;
     }
+    if (!seen) return;
     vn.screen.PrintAt(std::string(78, ' '), 25, 2, ColorStatus);
     vn.screen.PrintAt("Press any key", 25, 33, ColorStatus);
     vn.screen.PrintAt("Page" + NumberText(page) + " of" + NumberText(pageTotal), 25, 66, ColorStatus);
@@ -51,7 +56,7 @@ void ShowPage(Vncat& vn, int page, int shownLines, int pageTotal) {
 // an archive or a file name are written as "?", so that viewing the list
 // later cannot clear or retitle the user's terminal. The screen still shows
 // their code page 437 glyphs.
-void AppendListFileLine(std::string& text, const std::string& line) {
+void AppendPrintableLine(std::string& text, const std::string& line) {
     text += ' ';
     const size_t start = text.size();
     text += line;
@@ -59,6 +64,10 @@ void AppendListFileLine(std::string& text, const std::string& line) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x20 || byte == 0x7F) text[i] = '?';
     }
+}
+
+void AppendListFileLine(std::string& text, const std::string& line) {
+    AppendPrintableLine(text, line);
     text += "\r\n";
 }
 
@@ -110,7 +119,7 @@ void ShowCatalog(Vncat& vn) {
         ShowPage(vn, page, shownLines, pageTotal);
         if (shownLines <= LinesPerPage * page) break;
         const int16_t key = vn.screen.WaitKey();
-        vn.screen.FillBox(FirstCatalogRow, 2, LastCatalogRow, 78, vn.ScreenColor);
+        if (vn.pc.screenSeen) vn.screen.FillBox(FirstCatalogRow, 2, LastCatalogRow, 78, vn.ScreenColor);
         if (key == KeyCodeEsc) break;
     }
 
@@ -128,6 +137,27 @@ void ShowCatalog(Vncat& vn) {
             return;
         }
     }
+}
+
+bool ListCatalog(Vncat& vn) {
+    const CatalogModel& catalog = vn.catalog;
+    if (catalog.EntryCount < 1) return true;
+    const int shownLines = catalog.EntryCount + 4;
+    const std::string blankLeftLine(ColumnWidth, ' ');
+    std::string text = "\n";
+    text.reserve(WriteChunkBytes + 1024);
+    for (int j = 1; j <= shownLines + 1; ++j) {
+        // Every left-column line as its page would have left it.
+        const bool leftColumn = j <= shownLines && (j - 1) % LinesPerPage < RowsPerPage;
+        const std::string& line = catalog.Line(j);
+        AppendPrintableLine(text, leftColumn && IsBlank(line) ? blankLeftLine : line);
+        text += '\n';
+        if (text.size() >= WriteChunkBytes) {
+            if (!vn.pc.standardOutput.Write(text)) return false;
+            text.clear();
+        }
+    }
+    return vn.pc.standardOutput.Write(text);
 }
 
 }  // namespace vantrel

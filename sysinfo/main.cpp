@@ -4,5 +4,5 @@
 
 int main(int argc, char** argv) {
     vantrel::HostPc host(argc, argv, vantrel::HostPc::MachineFacts::Equipment);
-    return vantrel::RunVnsys(host.pc());
+    return vantrel::RunVnsys(host.pc(), host.CommandTail());
 }

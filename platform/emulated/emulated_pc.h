@@ -193,6 +193,19 @@ private:
     std::string text_;
 };
 
+// Standard output as a string the test reads.
+class EmulatedStandardOutput final : public StandardOutput {
+public:
+    bool Write(std::string_view text) override {
+        text_ += text;
+        return true;
+    }
+    const std::string& str() const { return text_; }
+
+private:
+    std::string text_;
+};
+
 constexpr uint16_t HerculesStatusPortNumber = 0x3BA;
 constexpr uint16_t CgaStatusPortNumber = 0x3DA;
 
@@ -240,6 +253,7 @@ public:
     EmulatedCmos cmos{log};
     EmulatedGraphics graphics{memory, log};
     EmulatedErrorOutput errorOutput;
+    EmulatedStandardOutput standardOutput;
     // Log every store into video memory with the interrupt flag as it was.
     bool logVideoWrites = false;
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <cerrno>
 
+#include "platform/host/cp437.h"
 #include "platform/host/host_facts.h"
 
 namespace vantrel {
@@ -25,13 +26,32 @@ void HostPorts::Out(uint16_t port, uint8_t value) {
     if (port == 0x3B8 || port == 0x3D8) terminal_.SetBlinkEnabled((value & 0x20) != 0);
 }
 
-void HostErrorOutput::Write(std::string_view text) {
+namespace {
+bool WriteAll(int fd, std::string_view text) {
     while (!text.empty()) {
-        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        const ssize_t written = ::write(fd, text.data(), text.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
+        if (written <= 0) return false;
         text.remove_prefix(static_cast<size_t>(written));
     }
+    return true;
+}
+}  // namespace
+
+void HostErrorOutput::Write(std::string_view text) { WriteAll(STDERR_FILENO, text); }
+
+bool HostStandardOutput::Write(std::string_view text) {
+    if (!utf8_) return WriteAll(STDOUT_FILENO, text);
+    // ASCII, line ends included, stays as it is; the codes from 80h on
+    // become the glyphs the screen shows for them.
+    std::string converted;
+    converted.reserve(text.size() + text.size() / 8);
+    for (const char c : text) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 0x80) converted += c;
+        else AppendUtf8(converted, Cp437Glyph(byte));
+    }
+    return WriteAll(STDOUT_FILENO, converted);
 }
 
 VideoModeInfo HostVideoBios::GetVideoMode() {
@@ -69,10 +89,12 @@ HostPc::HostPc(int argc, char** argv, MachineFacts facts)
       kind_(terminal_.Colour() ? HostDisplayKind::VgaColor : HostDisplayKind::VgaMono),
       ports_(terminal_, cmos_, graphics_),
       videoBios_(terminal_, kind_),
-      keyboard_(terminal_),
       dos_(memory_, "/", std::filesystem::current_path(), commandTail_),
       // The display presents the text screen, or the picture in graphics mode.
-      pc_{memory_, ports_, cpu_, videoBios_, graphics_, keyboard_, dos_, drivers_, graphics_, errorOutput_} {
+      pc_{memory_, ports_, cpu_, videoBios_, graphics_, ChooseKeyboard(), dos_, drivers_, graphics_, errorOutput_,
+          standardOutput_} {
+    pc_.standardOutputIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+    pc_.screenSeen = pc_.standardOutputIsTerminal;
     memory_.WriteByte(BiosDataSegment, CrtPortOffset, kind_ == HostDisplayKind::VgaMono ? 0xB4 : 0xD4);
     memory_.WriteWord(BiosDataSegment, VideoPageLengthOffset, 4096);
     // The text screen starts blank, as the programs would find a cleared one.
@@ -82,6 +104,11 @@ HostPc::HostPc(int argc, char** argv, MachineFacts facts)
         memory_.WriteWord(BiosDataSegment, EquipmentWordOffset, HostEquipmentWord());
     }
     dos_.SetBellOutput([this] { terminal_.Bell(); });
+}
+
+Keyboard& HostPc::ChooseKeyboard() {
+    if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) == 0) return unseenKeyboard_;
+    return keyboard_.emplace(terminal_);
 }
 
 HostPc::~HostPc() {

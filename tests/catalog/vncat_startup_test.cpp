@@ -15,12 +15,17 @@ TEST(CommandTail, ArchivePathNameAndExtension) {
     const Case cases[] = {
         {"/c:\\arc\\test.zip", "C:\\ARC\\TEST.ZIP", "TEST.ZIP", "ZIP"},
         {"/test.zip", "TEST.ZIP", "TEST.ZIP", "ZIP"},
-        {"/a.b.zip", "A.B.ZIP", "A.B.ZIP", "B.ZIP"},
-        {"/..\\test.zip", "..\\TEST.ZIP", "TEST.ZIP", ".\\TEST.ZIP"},
+        // The extension follows the last "." of the last component.
+        {"/a.b.zip", "A.B.ZIP", "A.B.ZIP", "ZIP"},
+        {"/..\\test.zip", "..\\TEST.ZIP", "TEST.ZIP", "ZIP"},
+        {"/backup.2020.zip", "BACKUP.2020.ZIP", "BACKUP.2020.ZIP", "ZIP"},
+        {"/old.dir\\a.zip", "OLD.DIR\\A.ZIP", "A.ZIP", "ZIP"},
+        {"/old.dir/readme", "OLD.DIR/README", "README", ""},
+        {"/.profile", ".PROFILE", ".PROFILE", "PROFILE"},
         {"xyz /test.zip", "TEST.ZIP", "TEST.ZIP", "ZIP"},
         {"   /test.zip ", "TEST.ZIP ", "TEST.ZIP ", "ZIP "},
         {"/", "", "", ""},
-        {"//home/me/a.zip", "/HOME/ME/A.ZIP", "/HOME/ME/A.ZIP", "ZIP"},
+        {"//home/me/.cache/a.zip", "/HOME/ME/.CACHE/A.ZIP", "A.ZIP", "ZIP"},
         {"/caf\x82.zip", "CAF\x82.ZIP", "CAF\x82.ZIP", "ZIP"},
     };
     for (const Case& c : cases) {
