@@ -178,8 +178,12 @@ std::string ReportText(const ReportTexts& t) {
         if (line.blanks == Blanks::None) continue;
         const std::string value = ShownValue(line);
         const size_t first = value.find_first_not_of(' ');
-        text += line.label + ":";
-        if (first != std::string::npos) text += " " + value.substr(first, value.find_last_not_of(' ') + 1 - first);
+        text += line.label;
+        text += ':';
+        if (first != std::string::npos) {
+            text += ' ';
+            text.append(value, first, value.find_last_not_of(' ') + 1 - first);
+        }
         text += '\n';
     }
     return text;
