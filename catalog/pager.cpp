@@ -1,6 +1,8 @@
 // Catalog pager: 40 catalog lines a page in two columns inside the window,
 // then the offer to save the catalog to ARCLIST.TXT or append it there.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "catalog/reader_support.h"
 
@@ -56,14 +58,32 @@ void ShowPage(Vncat& vn, int page, int shownLines, int pageTotal) {
 // an archive or a file name are written as "?", so that viewing the list
 // later cannot clear or retitle the user's terminal. The screen still shows
 // their code page 437 glyphs.
+bool IsControlByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// Whether the line holds a control byte, looked for eight bytes at a time:
+// a byte below 20h, or one equal to 7Fh, sets bit 7 of its place.
+bool HoldsControlByte(const std::string& line) {
+    constexpr uint64_t Ones = 0x0101010101010101u;
+    constexpr uint64_t Highs = 0x8080808080808080u;
+    size_t i = 0;
+    for (; i + 8 <= line.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, line.data() + i, sizeof word);
+        const uint64_t delete7F = word ^ (0x7F * Ones);
+        if ((((word - 0x20 * Ones) & ~word) | ((delete7F - Ones) & ~delete7F)) & Highs) return true;
+    }
+    return std::any_of(line.begin() + static_cast<std::ptrdiff_t>(i), line.end(), IsControlByte);
+}
+
 void AppendPrintableLine(std::string& text, const std::string& line) {
     text += ' ';
     const size_t start = text.size();
     text += line;
-    for (size_t i = start; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F) text[i] = '?';
-    }
+    if (!HoldsControlByte(line)) return;
+    std::replace_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), IsControlByte, '?');
 }
 
 void AppendListFileLine(std::string& text, const std::string& line) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/host/cp437.h"
 #include "platform/host/host_facts.h"
@@ -36,6 +37,19 @@ bool WriteAll(int fd, std::string_view text) {
     }
     return true;
 }
+
+// The place of the first byte from 80h on at or after from (the size when
+// there is none), looked for eight bytes at a time.
+size_t FirstHighByte(std::string_view text, size_t from) {
+    size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0) break;
+    }
+    while (i < text.size() && static_cast<uint8_t>(text[i]) < 0x80) ++i;
+    return i;
+}
 }  // namespace
 
 void HostErrorOutput::Write(std::string_view text) { WriteAll(STDERR_FILENO, text); }
@@ -45,12 +59,15 @@ bool HostStandardOutput::Write(std::string_view text) {
     // ASCII, line ends included, stays as it is; the codes from 80h on
     // become the glyphs the screen shows for them.
     std::string converted;
-    converted.reserve(text.size() + text.size() / 8);
-    for (const char c : text) {
-        const auto byte = static_cast<uint8_t>(c);
-        if (byte < 0x80) converted += c;
-        else AppendUtf8(converted, Cp437Glyph(byte));
+    size_t asciiFrom = 0;
+    for (size_t i = FirstHighByte(text, 0); i < text.size(); i = FirstHighByte(text, i + 1)) {
+        if (converted.empty()) converted.reserve(text.size() + text.size() / 8);
+        converted.append(text, asciiFrom, i - asciiFrom);
+        AppendUtf8(converted, Cp437Glyph(static_cast<uint8_t>(text[i])));
+        asciiFrom = i + 1;
     }
+    if (asciiFrom == 0) return WriteAll(STDOUT_FILENO, text);
+    converted.append(text, asciiFrom);
     return WriteAll(STDOUT_FILENO, converted);
 }
 

@@ -179,6 +179,8 @@ TEST(Pager, ListingIsEveryPageAsShownWhateverTheKeys) {
     PagerRig rig;
     rig.Numbered(100);
     rig.vn.catalog.MutableLine(3) = "A\x1b[2J\x82\x7f.TXT";
+    rig.vn.catalog.MutableLine(7) = "ABCDEFGH\x7f";
+    rig.vn.catalog.MutableLine(8) = "ABCDEFGHIJKLMNOP\x01Q\x80\xff";
     rig.vn.catalog.MutableLine(5).clear();
     rig.vn.catalog.MutableLine(30).clear();  // a right-column line keeps its length
     rig.vn.catalog.MutableLine(85) = "  ";
@@ -188,6 +190,8 @@ TEST(Pager, ListingIsEveryPageAsShownWhateverTheKeys) {
     std::string expected = "\n";
     for (int i = 1; i <= 101; ++i) {
         if (i == 3) expected += " A?[2J\x82?.TXT\n";
+        else if (i == 7) expected += " ABCDEFGH?\n";
+        else if (i == 8) expected += " ABCDEFGHIJKLMNOP?Q\x80\xff\n";
         else if (i == 5 || i == 85) expected += " " + Blank37 + "\n";
         else if (i == 30 || i == 101) expected += " \n";
         else expected += " " + NumberedLine(i) + "\n";
