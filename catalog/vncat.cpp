@@ -91,9 +91,12 @@ constexpr std::string_view HelpText =
 std::optional<int> AnswerOption(Pc& pc, std::string_view commandTail) {
     while (!commandTail.empty() && commandTail.front() == ' ') commandTail.remove_prefix(1);
     std::string text;
-    if (commandTail == "--help" || commandTail == "-h") text = HelpText;
-    else if (commandTail == "--version") text = "vncat " + std::string(VncatVersion) + "\n";
-    else return std::nullopt;
+    if (commandTail == "--help" || commandTail == "-h")
+        text = HelpText;
+    else if (commandTail == "--version")
+        text = "vncat " + std::string(VncatVersion) + "\n";
+    else
+        return std::nullopt;
     if (pc.standardOutput.Write(text)) return ExitOk;
     pc.errorOutput.Write("vncat: standard output could not be written\n");
     return ExitFailure;
@@ -136,7 +139,8 @@ int RunVncat(Pc& pc, std::string_view commandTail) {
         vn.screen.FillBox(1, 1, 25, 80, ColorMono);
         vn.screen.PrintAt(" Usage: VNCAT /filename ", 10, 28, ColorMono);
         // Off a terminal the screen is not seen; the line is.
-        if (!pc.standardOutputIsTerminal) pc.errorOutput.Write("Usage: vncat /filename (vncat --help tells more)\n");
+        if (!pc.standardOutputIsTerminal)
+            pc.errorOutput.Write("Usage: vncat /filename (vncat --help tells more)\n");
         return ExitUsage;
     }
     vn.ArchivePath = *archivePath;
@@ -169,7 +173,8 @@ int RunVncat(Pc& pc, std::string_view commandTail) {
             if (!pc.standardOutputIsTerminal && !ListCatalog(vn) && vn.failureNotice.empty())
                 vn.failureNotice = "standard output could not be written";
         } else if (!pc.standardOutputIsTerminal) {
-            vn.failureNotice = vn.ArchivePath + ": a picture is shown only with a terminal on standard output";
+            vn.failureNotice =
+                vn.ArchivePath + ": a picture is shown only with a terminal on standard output";
         } else {
             ShowPcx(vn);
         }

@@ -167,7 +167,8 @@ void DrawReport(Vnsys& vn, const ReportTexts& t) {
     const int color = t.reportColor;
     screen.FillBox(1, 1, 25, 80, 0);
     screen.FillBox(4, 5, 24, 75, color);
-    for (const ReportLine& line : ReportLines(t)) screen.PrintAt(ScreenText(line), line.row, line.column, color);
+    for (const ReportLine& line : ReportLines(t))
+        screen.PrintAt(ScreenText(line), line.row, line.column, color);
 }
 
 // The facts as text, one "label: value" line each, in the order drawn; the

@@ -37,7 +37,8 @@ bool WriteOrSay(Pc& pc, std::string_view text) {
 int RunVnsys(Pc& pc, std::string_view commandTail) {
     while (!commandTail.empty() && commandTail.front() == ' ') commandTail.remove_prefix(1);
     if (commandTail == "--help" || commandTail == "-h") return WriteOrSay(pc, HelpText) ? 0 : 1;
-    if (commandTail == "--version") return WriteOrSay(pc, "vnsys " + std::string(VnsysVersion) + "\n") ? 0 : 1;
+    if (commandTail == "--version")
+        return WriteOrSay(pc, "vnsys " + std::string(VnsysVersion) + "\n") ? 0 : 1;
 
     Vnsys vn(pc);
     ShowSystemInfo(vn, vn.xmsInfo);

@@ -32,7 +32,8 @@ EmulatedPc::EmulatedPc(Adapter adapter)
       adapter_(AdapterPreset(adapter)),
       dosOwned(std::make_unique<EmulatedDos>(memory, root_, log)),
       dos(*dosOwned),
-      pc_{memory, ports, cpu, videoBios, display, keyboard, dos, drivers, graphics, errorOutput, standardOutput} {
+      pc_{memory, ports,   cpu,      videoBios,   display,       keyboard,
+          dos,    drivers, graphics, errorOutput, standardOutput} {
     SetAdapter(adapter_);
     memory.WriteWord(BiosDataSegment, VideoPageLengthOffset, 4096);
     ports.Attach(HerculesStatusPortNumber, [this] {

@@ -87,7 +87,8 @@ uint64_t CgroupRoomBytes(const fs::path& root) {
     for (fs::path group = fs::path(path).relative_path();; group = group.parent_path()) {
         const std::string limit = FirstLine(top / group / "memory.max");
         if (!limit.empty() && limit[0] >= '0' && limit[0] <= '9') {
-            room = std::min(room, RoomUnder(Number(limit), Number(FirstLine(top / group / "memory.current"))));
+            room =
+                std::min(room, RoomUnder(Number(limit), Number(FirstLine(top / group / "memory.current"))));
         }
         if (group.empty()) break;
     }
@@ -145,8 +146,10 @@ uint64_t HostMemAvailableKilobytes(const fs::path& root) { return MemInfoKilobyt
 ProcessMemoryLimits HostProcessMemoryLimits() {
     ProcessMemoryLimits limits;
     rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) limits.addressSpaceBytes = limit.rlim_cur;
-    if (::getrlimit(RLIMIT_DATA, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) limits.dataBytes = limit.rlim_cur;
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        limits.addressSpaceBytes = limit.rlim_cur;
+    if (::getrlimit(RLIMIT_DATA, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        limits.dataBytes = limit.rlim_cur;
     return limits;
 }
 

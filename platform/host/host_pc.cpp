@@ -4,9 +4,9 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/host/cp437.h"
 #include "platform/host/host_facts.h"
@@ -108,8 +108,8 @@ HostPc::HostPc(int argc, char** argv, MachineFacts facts)
       videoBios_(terminal_, kind_),
       dos_(memory_, "/", std::filesystem::current_path(), commandTail_),
       // The display presents the text screen, or the picture in graphics mode.
-      pc_{memory_, ports_, cpu_, videoBios_, graphics_, ChooseKeyboard(), dos_, drivers_, graphics_, errorOutput_,
-          standardOutput_} {
+      pc_{memory_, ports_,   cpu_,      videoBios_,   graphics_,      ChooseKeyboard(),
+          dos_,    drivers_, graphics_, errorOutput_, standardOutput_} {
     pc_.standardOutputIsTerminal = ::isatty(STDOUT_FILENO) != 0;
     pc_.screenSeen = pc_.standardOutputIsTerminal;
     memory_.WriteByte(BiosDataSegment, CrtPortOffset, kind_ == HostDisplayKind::VgaMono ? 0xB4 : 0xD4);

@@ -170,7 +170,7 @@ TEST(Pager, UnseenPagesAreNotComposedYetSaveTheSame) {
     }
     EXPECT_EQ(saved[0], saved[1]);
     EXPECT_NE(std::string::npos, saved[0].find(" " + Blank37 + "\r\n LINE 006"));  // line 45, page 2
-    EXPECT_NE(std::string::npos, saved[0].find(" \r\n LINE 086"));           // line 85, never shown
+    EXPECT_NE(std::string::npos, saved[0].find(" \r\n LINE 086"));                 // line 85, never shown
 }
 
 // The text for a standard output that is not a terminal: every page as it
@@ -189,12 +189,18 @@ TEST(Pager, ListingIsEveryPageAsShownWhateverTheKeys) {
     EXPECT_TRUE(ListCatalog(rig.vn));
     std::string expected = "\n";
     for (int i = 1; i <= 101; ++i) {
-        if (i == 3) expected += " A?[2J\x82?.TXT\n";
-        else if (i == 7) expected += " ABCDEFGH?\n";
-        else if (i == 8) expected += " ABCDEFGHIJKLMNOP?Q\x80\xff\n";
-        else if (i == 5 || i == 85) expected += " " + Blank37 + "\n";
-        else if (i == 30 || i == 101) expected += " \n";
-        else expected += " " + NumberedLine(i) + "\n";
+        if (i == 3)
+            expected += " A?[2J\x82?.TXT\n";
+        else if (i == 7)
+            expected += " ABCDEFGH?\n";
+        else if (i == 8)
+            expected += " ABCDEFGHIJKLMNOP?Q\x80\xff\n";
+        else if (i == 5 || i == 85)
+            expected += " " + Blank37 + "\n";
+        else if (i == 30 || i == 101)
+            expected += " \n";
+        else
+            expected += " " + NumberedLine(i) + "\n";
     }
     EXPECT_EQ(expected, rig.m.standardOutput.str());
 

@@ -100,7 +100,8 @@ TEST_F(FakeRoot, FreeIsTheLeastOfMemAvailableTheLimitsAndTheCgroups) {
     constexpr uint64_t K = 1024;
     constexpr uint64_t None = UINT64_MAX;
     MemInfo("16318412", "12000000");
-    Write("proc/self/status", "Name:\tvnsys\nVmPeak:\t   9000 kB\nVmSize:\t   8000 kB\nVmData:\t    600 kB\n");
+    Write("proc/self/status",
+          "Name:\tvnsys\nVmPeak:\t   9000 kB\nVmSize:\t   8000 kB\nVmData:\t    600 kB\n");
     struct Case {
         const char* what;
         ProcessMemoryLimits limits;

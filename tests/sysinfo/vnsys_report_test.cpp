@@ -160,8 +160,7 @@ TEST_F(VnsysRun, ReportAsTextWhenStandardOutputIsNotATerminal) {
         Adapter adapter;
         std::string expected;
     };
-    const std::string general =
-        "DOS: 6.22\nCPU: 80486\nMath Chip: installed\n";
+    const std::string general = "DOS: 6.22\nCPU: 80486\nMath Chip: installed\n";
     const std::string disks =
         "Serial Port(s): 2\nParallel Port(s): 1\nFloppy A: 3-1/2 inch 1.44 MB\n"
         "Floppy B: 5-1/4 inch 1.20 MB\nHard #1: Extended type  47\nHard #2: Type  2\n"

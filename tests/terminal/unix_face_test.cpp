@@ -93,7 +93,8 @@ TEST(UnixNames, EachNameGivesItsCatalogOrItsRefusal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.argument);
-        const ProgramRun run = RunIn(top / c.directory, (c.directory == "." ? "./vncat " : "../vncat ") + Quoted(c.argument));
+        const ProgramRun run =
+            RunIn(top / c.directory, (c.directory == "." ? "./vncat " : "../vncat ") + Quoted(c.argument));
         const std::vector<std::string> lines = Lines(run.out);
         if (!c.shown.empty()) {
             EXPECT_EQ(0, run.status) << run.err;
@@ -117,8 +118,9 @@ TEST(UnixListing, APipeWithATerminalOnStandardInputNeedsNoKey) {
     Workspace workspace("vantrel-listing");
     workspace.AddFixture("zip/many520.zip", "MANY.ZIP");
     START_PANE(pane, workspace);
-    pane.Type("clear; stty -g > modes.before; ./vncat /many.zip | cat > out; echo \"status=${PIPESTATUS[0]}\"; "
-              "stty -g > modes.after");
+    pane.Type(
+        "clear; stty -g > modes.before; ./vncat /many.zip | cat > out; echo \"status=${PIPESTATUS[0]}\"; "
+        "stty -g > modes.after");
     ASSERT_TRUE(pane.WaitForText("status=0")) << pane.Capture();
     EXPECT_EQ("0", pane.Format("#{alternate_on}"));
     EXPECT_EQ(std::string::npos, pane.Capture().find("Archive"));
@@ -147,8 +149,11 @@ TEST(UnixListing, InTheLocalesCharacterSet) {
     ASSERT_NE(std::string::npos, bytes.find(" \xB0\xB1\xB2.DAT "));
     ASSERT_NE(std::string::npos, bytes.find(" BELL?.TXT "));
     std::string utf8 = bytes;
-    for (const auto& [code, glyph] : std::vector<std::pair<std::string, std::string>>{
-             {"\x82", "\xC3\xA9"}, {"\xB0", "\xE2\x96\x91"}, {"\xB1", "\xE2\x96\x92"}, {"\xB2", "\xE2\x96\x93"}}) {
+    for (const auto& [code, glyph] :
+         std::vector<std::pair<std::string, std::string>>{{"\x82", "\xC3\xA9"},
+                                                          {"\xB0", "\xE2\x96\x91"},
+                                                          {"\xB1", "\xE2\x96\x92"},
+                                                          {"\xB2", "\xE2\x96\x93"}}) {
         for (size_t at = utf8.find(code); at != std::string::npos; at = utf8.find(code, at + glyph.size()))
             utf8.replace(at, code.size(), glyph);
     }
@@ -180,12 +185,32 @@ TEST(UnixReport, VnsysThroughCat) {
     ASSERT_TRUE(pane.WaitForText("status=0")) << pane.Capture();
     EXPECT_EQ("0", pane.Format("#{alternate_on}"));
     const std::vector<std::string> lines = Lines(ReadAll(workspace.Path() / "out"));
-    const std::vector<std::string> labels = {
-        "DOS",          "CPU",         "Math Chip",   "Monitor",     "Vidio card",  "Serial Port(s)",
-        "Parallel Port(s)", "Floppy A", "Floppy B",   "Hard #1",     "Hard #2",     "Conventional",
-        "Upper",        "Extended",    "Total",       "Free",        "EMS version", "Total pages",
-        "Available",    "Free pages",  "Free",        "XMS version", "Internal ver", "Total",
-        "Large block",  "Largest UMB"};
+    const std::vector<std::string> labels = {"DOS",
+                                             "CPU",
+                                             "Math Chip",
+                                             "Monitor",
+                                             "Vidio card",
+                                             "Serial Port(s)",
+                                             "Parallel Port(s)",
+                                             "Floppy A",
+                                             "Floppy B",
+                                             "Hard #1",
+                                             "Hard #2",
+                                             "Conventional",
+                                             "Upper",
+                                             "Extended",
+                                             "Total",
+                                             "Free",
+                                             "EMS version",
+                                             "Total pages",
+                                             "Available",
+                                             "Free pages",
+                                             "Free",
+                                             "XMS version",
+                                             "Internal ver",
+                                             "Total",
+                                             "Large block",
+                                             "Largest UMB"};
     ASSERT_EQ(labels.size(), lines.size());
     for (size_t i = 0; i < labels.size(); ++i) EXPECT_TRUE(lines[i].starts_with(labels[i] + ":")) << lines[i];
     EXPECT_EQ("DOS: 5.0", lines[0]);
@@ -254,8 +279,9 @@ TEST(UnixReport, FreeUnderAnAddressSpaceLimit) {
 #else
     Workspace workspace("vantrel-free");
     constexpr long LimitKilobytes = 300000;
-    const std::string text = Output("cd " + Quoted(workspace.Path().string()) + " && (ulimit -v " +
-                                    std::to_string(LimitKilobytes) + " && ./vnsys) </dev/null | grep '^Free: '");
+    const std::string text =
+        Output("cd " + Quoted(workspace.Path().string()) + " && (ulimit -v " +
+               std::to_string(LimitKilobytes) + " && ./vnsys) </dev/null | grep '^Free: '");
     ASSERT_TRUE(text.starts_with("Free: ")) << text;
     const long freeKilobytes = std::stol(text.substr(6));
     EXPECT_LE(freeKilobytes, LimitKilobytes);
