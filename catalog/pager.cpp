@@ -63,11 +63,12 @@ bool IsControlByte(char c) {
     return byte < 0x20 || byte == 0x7F;
 }
 
+constexpr uint64_t Ones = 0x0101010101010101u;
+constexpr uint64_t Highs = 0x8080808080808080u;
+
 // Whether the line holds a control byte, looked for eight bytes at a time:
 // a byte below 20h, or one equal to 7Fh, sets bit 7 of its place.
 bool HoldsControlByte(const std::string& line) {
-    constexpr uint64_t Ones = 0x0101010101010101u;
-    constexpr uint64_t Highs = 0x8080808080808080u;
     size_t i = 0;
     for (; i + 8 <= line.size(); i += 8) {
         uint64_t word = 0;

@@ -97,8 +97,8 @@ TEST_F(FakeRoot, MemTotalAndMemAvailable) {
 }
 
 TEST_F(FakeRoot, FreeIsTheLeastOfMemAvailableTheLimitsAndTheCgroups) {
-    constexpr uint64_t K = 1024;
-    constexpr uint64_t None = UINT64_MAX;
+    constexpr uint64_t k = 1024;
+    constexpr uint64_t none = UINT64_MAX;
     MemInfo("16318412", "12000000");
     Write("proc/self/status",
           "Name:\tvnsys\nVmPeak:\t   9000 kB\nVmSize:\t   8000 kB\nVmData:\t    600 kB\n");
@@ -108,12 +108,12 @@ TEST_F(FakeRoot, FreeIsTheLeastOfMemAvailableTheLimitsAndTheCgroups) {
         uint64_t expected;
     };
     const Case withoutCgroup[] = {
-        {"no limit: MemAvailable", {None, None}, 12000000 * K},
-        {"ulimit -v 300000", {300000 * K, None}, (300000 - 8000) * K},
-        {"ulimit -d 100000", {None, 100000 * K}, (100000 - 600) * K},
-        {"both: the lesser room", {300000 * K, 100000 * K}, (100000 - 600) * K},
-        {"a limit already reached", {4000 * K, None}, 0},
-        {"a limit above MemAvailable", {20000000 * K, None}, 12000000 * K},
+        {"no limit: MemAvailable", {none, none}, 12000000 * k},
+        {"ulimit -v 300000", {300000 * k, none}, (300000 - 8000) * k},
+        {"ulimit -d 100000", {none, 100000 * k}, (100000 - 600) * k},
+        {"both: the lesser room", {300000 * k, 100000 * k}, (100000 - 600) * k},
+        {"a limit already reached", {4000 * k, none}, 0},
+        {"a limit above MemAvailable", {20000000 * k, none}, 12000000 * k},
     };
     for (const Case& c : withoutCgroup) {
         SCOPED_TRACE(c.what);
@@ -125,20 +125,20 @@ TEST_F(FakeRoot, FreeIsTheLeastOfMemAvailableTheLimitsAndTheCgroups) {
     Write("proc/self/cgroup", "4:memory:/old\n0::/user.slice/app.scope\n");
     Write("sys/fs/cgroup/user.slice/app.scope/memory.max", "max\n");
     Write("sys/fs/cgroup/user.slice/app.scope/memory.current", "1000\n");
-    EXPECT_EQ(12000000 * K, HostFreeDataBytes(root, {None, None}));
+    EXPECT_EQ(12000000 * k, HostFreeDataBytes(root, {none, none}));
     Write("sys/fs/cgroup/user.slice/memory.max", "536870912\n");
     Write("sys/fs/cgroup/user.slice/memory.current", "134217728\n");
-    EXPECT_EQ(402653184u, HostFreeDataBytes(root, {None, None}));
+    EXPECT_EQ(402653184u, HostFreeDataBytes(root, {none, none}));
     Write("sys/fs/cgroup/user.slice/app.scope/memory.max", "104857600\n");
-    EXPECT_EQ(104857600u - 1000, HostFreeDataBytes(root, {None, None}));
-    EXPECT_EQ(50000 * K - 8000 * K, HostFreeDataBytes(root, {50000 * K, None}));
+    EXPECT_EQ(104857600u - 1000, HostFreeDataBytes(root, {none, none}));
+    EXPECT_EQ(50000 * k - 8000 * k, HostFreeDataBytes(root, {50000 * k, none}));
     Write("sys/fs/cgroup/user.slice/memory.current", "600000000\n");
-    EXPECT_EQ(0u, HostFreeDataBytes(root, {None, None}));
+    EXPECT_EQ(0u, HostFreeDataBytes(root, {none, none}));
 }
 
 // The real process under an address-space limit: Free is the room left.
 TEST(HostFreeDataBytes, TheRoomUnderThisProcesssAddressSpaceLimit) {
-    constexpr uint64_t Room = 200ull << 20;
+    constexpr uint64_t room = 200ull << 20;
     int fds[2];
     ASSERT_EQ(0, ::pipe(fds));
     const pid_t child = ::fork();
@@ -150,7 +150,7 @@ TEST(HostFreeDataBytes, TheRoomUnderThisProcesssAddressSpaceLimit) {
         uint64_t sizeKilobytes = 0;
         while (std::getline(status, line))
             if (line.starts_with("VmSize:")) sizeKilobytes = std::stoull(line.substr(7));
-        const rlimit limit{sizeKilobytes * 1024 + Room, RLIM_INFINITY};
+        const rlimit limit{sizeKilobytes * 1024 + room, RLIM_INFINITY};
         uint64_t free = 0;
         if (sizeKilobytes > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0)
             free = HostFreeDataBytes("/", HostProcessMemoryLimits());
@@ -163,8 +163,8 @@ TEST(HostFreeDataBytes, TheRoomUnderThisProcesssAddressSpaceLimit) {
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_LE(free, std::min<uint64_t>(Room, HostMemAvailableKilobytes() * 1024));
-    EXPECT_GE(free, std::min<uint64_t>(Room - (16ull << 20), HostMemAvailableKilobytes() * 1024 / 2));
+    EXPECT_LE(free, std::min<uint64_t>(room, HostMemAvailableKilobytes() * 1024));
+    EXPECT_GE(free, std::min<uint64_t>(room - (16ull << 20), HostMemAvailableKilobytes() * 1024 / 2));
 }
 
 TEST_F(FakeRoot, SerialPortsWithAUartTypeAndParallelPorts) {

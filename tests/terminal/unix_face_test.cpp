@@ -278,14 +278,14 @@ TEST(UnixReport, FreeUnderAnAddressSpaceLimit) {
     GTEST_SKIP() << "an AddressSanitizer build cannot run under ulimit -v";
 #else
     Workspace workspace("vantrel-free");
-    constexpr long LimitKilobytes = 300000;
+    constexpr long limitKilobytes = 300000;
     const std::string text =
         Output("cd " + Quoted(workspace.Path().string()) + " && (ulimit -v " +
-               std::to_string(LimitKilobytes) + " && ./vnsys) </dev/null | grep '^Free: '");
+               std::to_string(limitKilobytes) + " && ./vnsys) </dev/null | grep '^Free: '");
     ASSERT_TRUE(text.starts_with("Free: ")) << text;
     const long freeKilobytes = std::stol(text.substr(6));
-    EXPECT_LE(freeKilobytes, LimitKilobytes);
-    EXPECT_GE(freeKilobytes, LimitKilobytes - 50000) << "the program itself takes more than 50 MB";
+    EXPECT_LE(freeKilobytes, limitKilobytes);
+    EXPECT_GE(freeKilobytes, limitKilobytes - 50000) << "the program itself takes more than 50 MB";
 #endif
 }
 
