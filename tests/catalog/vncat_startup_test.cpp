@@ -15,7 +15,10 @@ TEST(CommandTail, ArchivePathNameAndExtension) {
     const Case cases[] = {
         {"/c:\\arc\\test.zip", "C:\\ARC\\TEST.ZIP", "TEST.ZIP", "ZIP"},
         {"/test.zip", "TEST.ZIP", "TEST.ZIP", "ZIP"},
-        // The extension follows the last "." of the last component.
+        // The extension follows the last "." of the last component. The DOS
+        // program took everything after the first "." of the whole path,
+        // which refused game-1.2.zip and any archive in a dotted folder; no
+        // 8.3 name can tell the two rules apart.
         {"/a.b.zip", "A.B.ZIP", "A.B.ZIP", "ZIP"},
         {"/..\\test.zip", "..\\TEST.ZIP", "TEST.ZIP", "ZIP"},
         {"/backup.2020.zip", "BACKUP.2020.ZIP", "BACKUP.2020.ZIP", "ZIP"},
