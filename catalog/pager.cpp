@@ -54,10 +54,6 @@ void ShowPage(Vncat& vn, int page, int shownLines, int pageTotal) {
     vn.screen.PrintAt("Page" + NumberText(page) + " of" + NumberText(pageTotal), 25, 66, ColorStatus);
 }
 
-// A catalog line as it goes into ARCLIST.TXT: control bytes that came from
-// an archive or a file name are written as "?", so that viewing the list
-// later cannot clear or retitle the user's terminal. The screen still shows
-// their code page 437 glyphs.
 bool IsControlByte(char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte < 0x20 || byte == 0x7F;
@@ -79,6 +75,10 @@ bool HoldsControlByte(const std::string& line) {
     return std::any_of(line.begin() + static_cast<std::ptrdiff_t>(i), line.end(), IsControlByte);
 }
 
+// A catalog line as it goes into ARCLIST.TXT or the listing, behind one
+// blank: control bytes that came from an archive or a file name are written
+// as "?", so that viewing the list later cannot clear or retitle the user's
+// terminal. The screen still shows their code page 437 glyphs.
 void AppendPrintableLine(std::string& text, const std::string& line) {
     text += ' ';
     const size_t start = text.size();
