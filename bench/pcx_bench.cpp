@@ -65,8 +65,8 @@ struct OpenPicture {
     explicit OpenPicture(const std::string& bytes)
         : dos(m.memory, m.Root(), m.Root(), ""),
           ports(m.graphics),
-          pc{m.memory,   ports, m.cpu,     m.videoBios, m.display,
-             m.keyboard, dos,   m.drivers, m.graphics,  m.errorOutput},
+          pc{m.memory, ports,     m.cpu,      m.videoBios,   m.display,       m.keyboard,
+             dos,      m.drivers, m.graphics, m.errorOutput, m.standardOutput},
           vn(pc) {
         m.AddFile("P.PCX", bytes);
         std::string problem;
