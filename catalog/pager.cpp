@@ -1,6 +1,8 @@
 // Catalog pager: 40 catalog lines a page in two columns inside the window,
 // then the offer to save the catalog to ARCLIST.TXT or append it there.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "catalog/reader_support.h"
 
@@ -29,36 +31,64 @@ bool IsBlank(const std::string& line) {
 void ShowPage(Vncat& vn, int page, int shownLines, int pageTotal) {
     CatalogModel& catalog = vn.catalog;
     const int firstLine = LinesPerPage * (page - 1) + 1;
+    // A page nobody sees is not composed; its lines change as if it were.
+    const bool seen = vn.pc.screenSeen;
     std::string row;
     row.reserve(2 * ColumnWidth + 8);
     for (int i = firstLine;; ++i) {
         // A blank left line keeps its width so the right column stays put.
         if (IsBlank(catalog.Line(i))) catalog.MutableLine(i) = std::string(ColumnWidth, ' ');
-        row.assign(1, ' ');
-        row += catalog.Line(i);
-        row += "  ";
-        row += catalog.Line(i + RowsPerPage);
-        row += ' ';
-        vn.screen.PrintAt(row, FirstCatalogRow - 1 + (i - firstLine + 1), 2, vn.ScreenColor);
+        if (seen) {
+            row.assign(1, ' ');
+            row += catalog.Line(i);
+            row += "  ";
+            row += catalog.Line(i + RowsPerPage);
+            row += ' ';
+            vn.screen.PrintAt(row, FirstCatalogRow - 1 + (i - firstLine + 1), 2, vn.ScreenColor);
+        }
         if (i >= firstLine + RowsPerPage - 1 || i >= shownLines) break;
     }
+    if (!seen) return;
     vn.screen.PrintAt(std::string(78, ' '), 25, 2, ColorStatus);
     vn.screen.PrintAt("Press any key", 25, 33, ColorStatus);
     vn.screen.PrintAt("Page" + NumberText(page) + " of" + NumberText(pageTotal), 25, 66, ColorStatus);
 }
 
-// A catalog line as it goes into ARCLIST.TXT: control bytes that came from
-// an archive or a file name are written as "?", so that viewing the list
-// later cannot clear or retitle the user's terminal. The screen still shows
-// their code page 437 glyphs.
-void AppendListFileLine(std::string& text, const std::string& line) {
+bool IsControlByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+constexpr uint64_t Ones = 0x0101010101010101u;
+constexpr uint64_t Highs = 0x8080808080808080u;
+
+// Whether the line holds a control byte, looked for eight bytes at a time:
+// a byte below 20h, or one equal to 7Fh, sets bit 7 of its place.
+bool HoldsControlByte(const std::string& line) {
+    size_t i = 0;
+    for (; i + 8 <= line.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, line.data() + i, sizeof word);
+        const uint64_t delete7F = word ^ (0x7F * Ones);
+        if ((((word - 0x20 * Ones) & ~word) | ((delete7F - Ones) & ~delete7F)) & Highs) return true;
+    }
+    return std::any_of(line.begin() + static_cast<std::ptrdiff_t>(i), line.end(), IsControlByte);
+}
+
+// A catalog line as it goes into ARCLIST.TXT or the listing, behind one
+// blank: control bytes that came from an archive or a file name are written
+// as "?", so that viewing the list later cannot clear or retitle the user's
+// terminal. The screen still shows their code page 437 glyphs.
+void AppendPrintableLine(std::string& text, const std::string& line) {
     text += ' ';
     const size_t start = text.size();
     text += line;
-    for (size_t i = start; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F) text[i] = '?';
-    }
+    if (!HoldsControlByte(line)) return;
+    std::replace_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), IsControlByte, '?');
+}
+
+void AppendListFileLine(std::string& text, const std::string& line) {
+    AppendPrintableLine(text, line);
     text += "\r\n";
 }
 
@@ -100,7 +130,7 @@ void ShowCatalog(Vncat& vn) {
         ShowPage(vn, page, shownLines, pageTotal);
         if (shownLines <= LinesPerPage * page) break;
         const int16_t key = vn.screen.WaitKey();
-        vn.screen.FillBox(FirstCatalogRow, 2, LastCatalogRow, 78, vn.ScreenColor);
+        if (vn.pc.screenSeen) vn.screen.FillBox(FirstCatalogRow, 2, LastCatalogRow, 78, vn.ScreenColor);
         if (key == KeyCodeEsc) break;
     }
 
@@ -118,6 +148,27 @@ void ShowCatalog(Vncat& vn) {
             return;
         }
     }
+}
+
+bool ListCatalog(Vncat& vn) {
+    const CatalogModel& catalog = vn.catalog;
+    if (catalog.EntryCount < 1) return true;
+    const int shownLines = catalog.EntryCount + 4;
+    const std::string blankLeftLine(ColumnWidth, ' ');
+    std::string text = "\n";
+    text.reserve(WriteChunkBytes + 1024);
+    for (int j = 1; j <= shownLines + 1; ++j) {
+        // Every left-column line as its page would have left it.
+        const bool leftColumn = j <= shownLines && (j - 1) % LinesPerPage < RowsPerPage;
+        const std::string& line = catalog.Line(j);
+        AppendPrintableLine(text, leftColumn && IsBlank(line) ? blankLeftLine : line);
+        text += '\n';
+        if (text.size() >= WriteChunkBytes) {
+            if (!vn.pc.standardOutput.Write(text)) return false;
+            text.clear();
+        }
+    }
+    return vn.pc.standardOutput.Write(text);
 }
 
 }  // namespace vantrel

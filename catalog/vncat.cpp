@@ -60,6 +60,48 @@ std::string PrintableNotice(std::string notice) {
     return notice;
 }
 
+constexpr std::string_view HelpText =
+    "Usage: vncat /filename\n"
+    "Shows the catalog of a ZIP, ARC, LZH, PAK or ZOO archive, 40 lines a page,\n"
+    "or a PCX picture made for a 640-pixel-wide EGA or VGA screen.\n"
+    "\n"
+    "The file name follows one \"/\", as on DOS: vncat /game.zip is ./game.zip.\n"
+    "A path from the root takes two slashes: vncat //home/me/game.zip.\n"
+    "Names are found without regard to case; the extension (after the last \".\")\n"
+    "tells the kind.\n"
+    "\n"
+    "Keys: any key shows the next page, Esc ends paging; then F3 saves the\n"
+    "catalog to ARCLIST.TXT in the current directory, F8 appends it there, Esc\n"
+    "leaves. On a picture any key steps the background colour, Esc returns.\n"
+    "\n"
+    "When standard output is not a terminal, the whole catalog is written there\n"
+    "as text (vncat /game.zip | grep EXE). Keys then come from standard input\n"
+    "when it is not a terminal; otherwise none is waited for.\n"
+    "\n"
+    "Exit status: 0 done; 1 nothing could be shown (no such file, not an archive,\n"
+    "...; standard error says why); 2 usage; 3 a damaged archive, listed as far\n"
+    "as it could be read.\n"
+    "\n"
+    "  -h, --help     this text\n"
+    "      --version  the version\n"
+    "\n"
+    "See vncat(1).\n";
+
+// --help, -h and --version: the text on standard output, and the status.
+std::optional<int> AnswerOption(Pc& pc, std::string_view commandTail) {
+    while (!commandTail.empty() && commandTail.front() == ' ') commandTail.remove_prefix(1);
+    std::string text;
+    if (commandTail == "--help" || commandTail == "-h")
+        text = HelpText;
+    else if (commandTail == "--version")
+        text = "vncat " + std::string(VncatVersion) + "\n";
+    else
+        return std::nullopt;
+    if (pc.standardOutput.Write(text)) return ExitOk;
+    pc.errorOutput.Write("vncat: standard output could not be written\n");
+    return ExitFailure;
+}
+
 }  // namespace
 
 void NoteDamage(Vncat& vn, std::string what) {
@@ -76,22 +118,29 @@ std::optional<std::string> ArchivePathFromTail(std::string_view commandTail) {
 }
 
 std::string ArchiveNameOf(const std::string& archivePath) {
-    const size_t backslash = archivePath.rfind('\\');
-    return backslash == std::string::npos ? archivePath : archivePath.substr(backslash + 1);
+    const size_t separator = archivePath.find_last_of("\\/");
+    return separator == std::string::npos ? archivePath : archivePath.substr(separator + 1);
 }
 
 std::string ExtensionOf(const std::string& archivePath) {
-    const size_t dot = archivePath.find('.');
-    return dot == std::string::npos ? archivePath : archivePath.substr(dot + 1);
+    // The last component's last ".": "/backup.2020.zip" and "/old.dir\a.zip"
+    // name ZIP archives, as every 8.3 name still does.
+    const std::string name = ArchiveNameOf(archivePath);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
 int RunVncat(Pc& pc, std::string_view commandTail) {
+    if (const std::optional<int> status = AnswerOption(pc, commandTail)) return *status;
     Vncat vn(pc);
 
     const std::optional<std::string> archivePath = ArchivePathFromTail(commandTail);
     if (!archivePath) {
         vn.screen.FillBox(1, 1, 25, 80, ColorMono);
         vn.screen.PrintAt(" Usage: VNCAT /filename ", 10, 28, ColorMono);
+        // Off a terminal the screen is not seen; the line is.
+        if (!pc.standardOutputIsTerminal)
+            pc.errorOutput.Write("Usage: vncat /filename (vncat --help tells more)\n");
         return ExitUsage;
     }
     vn.ArchivePath = *archivePath;
@@ -121,6 +170,11 @@ int RunVncat(Pc& pc, std::string_view commandTail) {
         } else if (kind->catalog != nullptr) {
             kind->catalog(vn);
             ShowCatalog(vn);
+            if (!pc.standardOutputIsTerminal && !ListCatalog(vn) && vn.failureNotice.empty())
+                vn.failureNotice = "standard output could not be written";
+        } else if (!pc.standardOutputIsTerminal) {
+            vn.failureNotice =
+                vn.ArchivePath + ": a picture is shown only with a terminal on standard output";
         } else {
             ShowPcx(vn);
         }

@@ -44,6 +44,8 @@ struct Vncat {
 // Keeps the first damage a reader found; later ones are consequences of it.
 void NoteDamage(Vncat& vn, std::string what);
 
+constexpr std::string_view VncatVersion = "1.6.0";
+
 // Exit statuses.
 constexpr int ExitOk = 0;
 constexpr int ExitFailure = 1;
@@ -53,9 +55,9 @@ constexpr int ExitDamaged = 3;
 // The command tail as DOS hands it over (leading blanks gone, letters in
 // upper case) and the text after its first "/", or nothing without a "/".
 std::optional<std::string> ArchivePathFromTail(std::string_view commandTail);
-// The part after the last "\" (the whole path without one).
+// The part after the last "\" or "/" (the whole path without one).
 std::string ArchiveNameOf(const std::string& archivePath);
-// Everything after the first "." (the whole path without one).
+// What follows the last "." of that last part; empty when it has no ".".
 std::string ExtensionOf(const std::string& archivePath);
 
 // Runs the program on one command tail (the text after the program name).
@@ -68,6 +70,10 @@ void CatalogLzh(Vncat& vn);
 void CatalogPak(Vncat& vn);
 void CatalogZoo(Vncat& vn);
 void ShowCatalog(Vncat& vn);
+// Writes the whole catalog to standard output as text: the lines F3 saves
+// once every page has been shown, with LF line ends, whatever keys paging
+// met. False when standard output did not take all of it.
+bool ListCatalog(Vncat& vn);
 void ShowPcx(Vncat& vn);
 
 }  // namespace vantrel

@@ -4,6 +4,10 @@
 _vncat() {
     local cur=${COMP_WORDS[COMP_CWORD]}
     ((COMP_CWORD == 1)) || return 0
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W '--help --version' -- "$cur"))
+        return 0
+    fi
     [[ -z $cur ]] && cur=/
     [[ $cur == /* ]] || return 0
     local name=${cur#/} path

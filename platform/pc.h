@@ -21,6 +21,16 @@ public:
     virtual void Write(std::string_view text) = 0;
 };
 
+// Standard output of the process, for what a program writes as text when
+// it is not a terminal. The text is ASCII or code page 437, as on the
+// screen; the host hands it on in the locale's character set. False when
+// not all of it could be written.
+class StandardOutput {
+public:
+    virtual ~StandardOutput() = default;
+    virtual bool Write(std::string_view text) = 0;
+};
+
 struct Pc {
     RealModeMemory& memory;
     Ports& ports;
@@ -34,6 +44,14 @@ struct Pc {
     // Standard error of the process; a program writes its one-line failure
     // notice here once the user's screen is back.
     ErrorOutput& errorOutput;
+    StandardOutput& standardOutput;
+    // Standard output is the terminal that shows the screen. When it is
+    // not, the programs write their catalog or report there as text.
+    bool standardOutputIsTerminal = true;
+    // Someone sees what text video memory holds. The host clears it when
+    // standard output is not a terminal, so that pages nobody sees are not
+    // composed; the emulated PC keeps it, as its tests look at every screen.
+    bool screenSeen = true;
 };
 
 }  // namespace vantrel

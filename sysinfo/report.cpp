@@ -86,15 +86,80 @@ void XmsTexts(Xms& xms, XmsInfo& info, ReportTexts& texts) {
     texts.xmsLargestUmb = NumberText(static_cast<uint32_t>(info.LargestUmbBytes) / 1024) + "K";
 }
 
-// Label, then width - length blanks (none when the value is wider), then value.
-std::string Line(const std::string& label, int width, const std::string& value) {
-    const int blanks = width - static_cast<int>(value.size());
-    return label + std::string(blanks > 0 ? static_cast<size_t>(blanks) : 0, ' ') + value;
+// How a report line puts its value behind its label.
+enum class Blanks {
+    None,       // a title, heading or rule: the label alone
+    Fit,        // width - length blanks (none when the value is wider), then the value
+    Fixed,      // width blanks, then the value
+    Kilobytes,  // as Fit for the number text, then "K"
+};
+
+struct ReportLine {
+    int row;
+    int column;
+    std::string label;
+    Blanks blanks = Blanks::None;
+    int width = 0;
+    std::string value = {};
+};
+
+// The value as the screen shows it, its "K" included.
+std::string ShownValue(const ReportLine& line) {
+    return line.blanks == Blanks::Kilobytes ? line.value + "K" : line.value;
 }
 
-// A memory line: the run of blanks counts the number text without its "K".
-std::string KilobyteLine(const std::string& label, int width, uint32_t kilobytes) {
-    return Line(label, width, NumberText(kilobytes)) + "K";
+std::string ScreenText(const ReportLine& line) {
+    if (line.blanks == Blanks::None) return line.label;
+    int blanks = line.width;
+    if (line.blanks != Blanks::Fixed) blanks -= static_cast<int>(line.value.size());
+    return line.label + std::string(blanks > 0 ? static_cast<size_t>(blanks) : 0, ' ') + ShownValue(line);
+}
+
+// Every line of the report in the order it is drawn: the facts with their
+// labels among the title, headings and rules.
+std::vector<ReportLine> ReportLines(const ReportTexts& t) {
+    const std::string rule30(30, '-');
+    const std::string rule19(19, '-');
+    return {
+        {3, 5, std::string(20, ' ') + "Vantrel 1.6 system information" + std::string(21, ' ')},
+        {5, 8, "General"},
+        {6, 8, rule30},
+        {7, 8, "DOS", Blanks::Fit, 27, t.dos},
+        {8, 8, "CPU", Blanks::Fit, 27, t.processor},
+        {9, 8, "Math Chip", Blanks::Fit, 21, t.mathChip},
+        {10, 8, "Monitor", Blanks::Fit, 23, t.monitor},
+        {11, 8, "Vidio card", Blanks::Fit, 20, t.videoCard},
+        {12, 8, "Serial Port(s)", Blanks::Fixed, 14, NumberText(t.serial)},
+        {13, 8, "Parallel Port(s)", Blanks::Fixed, 12, NumberText(t.parallel)},
+        {5, 43, "Disk Drives"},
+        {6, 43, rule30},
+        {7, 43, "Floppy A", Blanks::Fit, 22, t.floppyA},
+        {8, 43, "Floppy B", Blanks::Fit, 22, t.floppyB},
+        {10, 43, "Hard #1", Blanks::Fit, 23, t.hardDisk1},
+        {11, 43, "Hard #2", Blanks::Fit, 23, t.hardDisk2},
+        {15, 8, "Memory"},
+        {16, 8, rule19},
+        {17, 8, "Conventional", Blanks::Kilobytes, 6, NumberText(t.conventionalK)},
+        {18, 8, "Upper", Blanks::Fixed, 10, "384K"},
+        {19, 8, "Extended", Blanks::Kilobytes, 10, NumberText(t.extendedK)},
+        {20, 8, "Total", Blanks::Kilobytes, 13, NumberText(t.totalK)},
+        {21, 8, "Free", Blanks::Kilobytes, 14, NumberText(t.freeK)},
+        {15, 31, "EMS Memory"},
+        {16, 31, rule19},
+        {17, 31, "EMS version", Blanks::Fit, 8, t.emsVersion},
+        {18, 31, "Total pages", Blanks::Fit, 8, t.emsTotalPages},
+        {19, 31, "Available", Blanks::Fit, 10, t.emsAvailable},
+        {20, 31, "Free pages", Blanks::Fit, 9, t.emsFreePages},
+        {21, 31, "Free", Blanks::Fit, 15, t.emsFree},
+        {15, 54, "XMS Memory"},
+        {16, 54, rule19},
+        {17, 54, "XMS version", Blanks::Fit, 8, t.xmsVersion},
+        {18, 54, "Internal ver", Blanks::Fit, 7, t.xmsRevision},
+        {19, 54, "Total", Blanks::Fit, 14, t.xmsTotal},
+        {20, 54, "Large block", Blanks::Fit, 8, t.xmsLargeBlock},
+        {21, 54, "Largest UMB", Blanks::Fit, 8, t.xmsLargestUmb},
+        {23, 31, "[ Esc to Cancel ]"},
+    };
 }
 
 void DrawReport(Vnsys& vn, const ReportTexts& t) {
@@ -102,55 +167,27 @@ void DrawReport(Vnsys& vn, const ReportTexts& t) {
     const int color = t.reportColor;
     screen.FillBox(1, 1, 25, 80, 0);
     screen.FillBox(4, 5, 24, 75, color);
+    for (const ReportLine& line : ReportLines(t))
+        screen.PrintAt(ScreenText(line), line.row, line.column, color);
+}
 
-    struct Placed {
-        int row;
-        int column;
-        std::string text;
-    };
-    const std::string rule30(30, '-');
-    const std::string rule19(19, '-');
-    const std::vector<Placed> lines = {
-        {3, 5, std::string(20, ' ') + "Vantrel 1.6 system information" + std::string(21, ' ')},
-        {5, 8, "General"},
-        {6, 8, rule30},
-        {7, 8, Line("DOS", 27, t.dos)},
-        {8, 8, Line("CPU", 27, t.processor)},
-        {9, 8, Line("Math Chip", 21, t.mathChip)},
-        {10, 8, Line("Monitor", 23, t.monitor)},
-        {11, 8, Line("Vidio card", 20, t.videoCard)},
-        {12, 8, "Serial Port(s)" + std::string(14, ' ') + NumberText(t.serial)},
-        {13, 8, "Parallel Port(s)" + std::string(12, ' ') + NumberText(t.parallel)},
-        {5, 43, "Disk Drives"},
-        {6, 43, rule30},
-        {7, 43, Line("Floppy A", 22, t.floppyA)},
-        {8, 43, Line("Floppy B", 22, t.floppyB)},
-        {10, 43, Line("Hard #1", 23, t.hardDisk1)},
-        {11, 43, Line("Hard #2", 23, t.hardDisk2)},
-        {15, 8, "Memory"},
-        {16, 8, rule19},
-        {17, 8, KilobyteLine("Conventional", 6, t.conventionalK)},
-        {18, 8, "Upper" + std::string(10, ' ') + "384K"},
-        {19, 8, KilobyteLine("Extended", 10, t.extendedK)},
-        {20, 8, KilobyteLine("Total", 13, t.totalK)},
-        {21, 8, KilobyteLine("Free", 14, t.freeK)},
-        {15, 31, "EMS Memory"},
-        {16, 31, rule19},
-        {17, 31, Line("EMS version", 8, t.emsVersion)},
-        {18, 31, Line("Total pages", 8, t.emsTotalPages)},
-        {19, 31, Line("Available", 10, t.emsAvailable)},
-        {20, 31, Line("Free pages", 9, t.emsFreePages)},
-        {21, 31, Line("Free", 15, t.emsFree)},
-        {15, 54, "XMS Memory"},
-        {16, 54, rule19},
-        {17, 54, Line("XMS version", 8, t.xmsVersion)},
-        {18, 54, Line("Internal ver", 7, t.xmsRevision)},
-        {19, 54, Line("Total", 14, t.xmsTotal)},
-        {20, 54, Line("Large block", 8, t.xmsLargeBlock)},
-        {21, 54, Line("Largest UMB", 8, t.xmsLargestUmb)},
-        {23, 31, "[ Esc to Cancel ]"},
-    };
-    for (const Placed& line : lines) screen.PrintAt(line.text, line.row, line.column, color);
+// The facts as text, one "label: value" line each, in the order drawn; the
+// value without the blanks around it.
+std::string ReportText(const ReportTexts& t) {
+    std::string text;
+    for (const ReportLine& line : ReportLines(t)) {
+        if (line.blanks == Blanks::None) continue;
+        const std::string value = ShownValue(line);
+        const size_t first = value.find_first_not_of(' ');
+        text += line.label;
+        text += ':';
+        if (first != std::string::npos) {
+            text += ' ';
+            text.append(value, first, value.find_last_not_of(' ') + 1 - first);
+        }
+        text += '\n';
+    }
+    return text;
 }
 
 }  // namespace
@@ -182,6 +219,12 @@ void ShowSystemInfo(Vnsys& vn, XmsInfo& info) {
     int16_t floppies = 0;
     GetEquipment(pc, floppies, texts.parallel, texts.serial);
 
+    if (!pc.standardOutputIsTerminal) {
+        // Nobody would see the window: the facts go out as text, and no key
+        // is waited for.
+        vn.reportWritten = pc.standardOutput.Write(ReportText(texts));
+        return;
+    }
     vn.ScreenBuffer.assign(ScreenBufferElements, 0);
     const std::span<int16_t> saved = std::span<int16_t>(vn.ScreenBuffer).subspan(1);
     vn.screen.SaveScreen(1, 1, 25, 80, saved);

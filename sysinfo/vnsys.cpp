@@ -1,14 +1,50 @@
 // Start of the system information program.
 #include "sysinfo/vnsys.h"
 
+#include <string>
+
 #include "sysinfo/report.h"
 
 namespace vantrel {
 
-int RunVnsys(Pc& pc) {
+namespace {
+
+constexpr std::string_view HelpText =
+    "Usage: vnsys\n"
+    "Shows one screen of facts about the machine until a key is pressed: the DOS\n"
+    "version, the processor and coprocessor, the video card and monitor, the\n"
+    "serial and parallel ports, the disk drives, the memory, EMS and XMS.\n"
+    "\n"
+    "When standard output is not a terminal the report is written there as text,\n"
+    "one \"label: value\" line per fact (vnsys | grep Free), and no key is waited for.\n"
+    "Free is the memory this program could still allocate.\n"
+    "\n"
+    "Exit status: 0 done; 1 standard output could not be written.\n"
+    "\n"
+    "  -h, --help     this text\n"
+    "      --version  the version\n"
+    "\n"
+    "See vnsys(1).\n";
+
+bool WriteOrSay(Pc& pc, std::string_view text) {
+    if (pc.standardOutput.Write(text)) return true;
+    pc.errorOutput.Write("vnsys: standard output could not be written\n");
+    return false;
+}
+
+}  // namespace
+
+int RunVnsys(Pc& pc, std::string_view commandTail) {
+    while (!commandTail.empty() && commandTail.front() == ' ') commandTail.remove_prefix(1);
+    if (commandTail == "--help" || commandTail == "-h") return WriteOrSay(pc, HelpText) ? 0 : 1;
+    if (commandTail == "--version")
+        return WriteOrSay(pc, "vnsys " + std::string(VnsysVersion) + "\n") ? 0 : 1;
+
     Vnsys vn(pc);
     ShowSystemInfo(vn, vn.xmsInfo);
-    return 0;
+    if (vn.reportWritten) return 0;
+    pc.errorOutput.Write("vnsys: standard output could not be written\n");
+    return 1;
 }
 
 }  // namespace vantrel

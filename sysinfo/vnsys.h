@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc.h"
@@ -22,8 +23,14 @@ struct Vnsys {
     XmsInfo xmsInfo;
     // The user's screen while the report is up, from element 1 (0 to 2025).
     std::vector<int16_t> ScreenBuffer;
+    // False when standard output did not take the whole text report.
+    bool reportWritten = true;
 };
 
-int RunVnsys(Pc& pc);
+constexpr std::string_view VnsysVersion = "1.6.0";
+
+// Runs the program; the command tail is read only for --help, -h and
+// --version, as the program takes no arguments.
+int RunVnsys(Pc& pc, std::string_view commandTail = {});
 
 }  // namespace vantrel

@@ -15,8 +15,9 @@ constexpr int DisplayReads = 3;
 }  // namespace
 
 EmulatedPc::EmulatedPc(Adapter adapter)
-    : adapter_(AdapterPreset(adapter)), pc_{memory,   ports, cpu,     videoBios, display,
-                                            keyboard, dos,   drivers, graphics,  errorOutput} {
+    : adapter_(AdapterPreset(adapter)),
+      pc_{memory, ports,   cpu,      videoBios,   display,       keyboard,
+          dos,    drivers, graphics, errorOutput, standardOutput} {
     SetAdapter(adapter_);
     memory.WriteWord(BiosDataSegment, VideoPageLengthOffset, 4096);
     ports.Attach(HerculesStatusPortNumber, [this] {

@@ -75,6 +75,7 @@ public:
     EmulatedCmos cmos{log};
     EmulatedGraphics graphics{memory, log};
     EmulatedErrorOutput errorOutput;
+    EmulatedStandardOutput standardOutput;
     // Log every store into video memory with the interrupt flag as it was.
     bool logVideoWrites = false;
 

@@ -1,4 +1,5 @@
-// The process's standard error on the emulated PC: a string the test reads.
+// The process's standard error and standard output on the emulated PC:
+// strings the test reads.
 #pragma once
 
 #include <string>
@@ -14,6 +15,19 @@ public:
     void Write(std::string_view text) override { text_ += text; }
     const std::string& str() const { return text_; }
     void str(std::string text) { text_ = std::move(text); }
+
+private:
+    std::string text_;
+};
+
+// Standard output as a string the test reads.
+class EmulatedStandardOutput final : public StandardOutput {
+public:
+    bool Write(std::string_view text) override {
+        text_ += text;
+        return true;
+    }
+    const std::string& str() const { return text_; }
 
 private:
     std::string text_;

@@ -1,6 +1,7 @@
 // The host's memory managers: no expanded or extended memory manager (the
 // vector 67h points at no EMM device, interrupt 2Fh 4300h answers AL = 00h),
-// and the memory the program can still allocate is MemAvailable.
+// and the memory the program can still allocate is what its limits, its
+// cgroup and MemAvailable leave.
 #pragma once
 
 #ifndef VANTREL_HOST_FACE
@@ -34,7 +35,7 @@ public:
     XmsResult XmsHandleInformation(FarPtr, uint16_t) override { return Refused(); }
     XmsResult XmsRequestUmb(FarPtr, uint16_t) override { return Refused(); }
 
-    uint64_t FreeDataBytes() override { return HostMemAvailableKilobytes(root_) * 1024; }
+    uint64_t FreeDataBytes() override { return HostFreeDataBytes(root_, HostProcessMemoryLimits()); }
 
 private:
     static XmsResult Refused() { return {0, XmsNotImplemented, 0}; }

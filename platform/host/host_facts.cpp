@@ -2,8 +2,11 @@
 // CMOS memory a PC of that equipment would have.
 #include "platform/host/host_facts.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -50,6 +53,46 @@ uint64_t MemInfoKilobytes(const fs::path& root, const std::string& key) {
         return digits == std::string::npos ? 0 : Number(line.substr(digits));
     }
     return 0;
+}
+
+// A "Key:   123 kB" line of /proc/self/status, in bytes; nothing when
+// there is no such line.
+std::optional<uint64_t> StatusBytes(const fs::path& root, const std::string& key) {
+    std::ifstream in(root / "proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.starts_with(key + ":")) continue;
+        const size_t digits = line.find_first_of("0123456789", key.size() + 1);
+        if (digits == std::string::npos) return std::nullopt;
+        return Number(line.substr(digits)) * 1024;
+    }
+    return std::nullopt;
+}
+
+uint64_t RoomUnder(uint64_t limitBytes, uint64_t usedBytes) {
+    return usedBytes >= limitBytes ? 0 : limitBytes - usedBytes;
+}
+
+// The room under memory.max of the process's cgroup v2 and those above it.
+uint64_t CgroupRoomBytes(const fs::path& root) {
+    std::ifstream in(root / "proc/self/cgroup");
+    std::string line;
+    std::string path;
+    while (std::getline(in, line)) {
+        if (line.starts_with("0::")) path = line.substr(3);
+    }
+    uint64_t room = UINT64_MAX;
+    if (path.empty() || path.front() != '/') return room;
+    const fs::path top = root / "sys/fs/cgroup";
+    for (fs::path group = fs::path(path).relative_path();; group = group.parent_path()) {
+        const std::string limit = FirstLine(top / group / "memory.max");
+        if (!limit.empty() && limit[0] >= '0' && limit[0] <= '9') {
+            room =
+                std::min(room, RoomUnder(Number(limit), Number(FirstLine(top / group / "memory.current"))));
+        }
+        if (group.empty()) break;
+    }
+    return room;
 }
 
 void PutWord(std::array<uint8_t, 128>& bytes, size_t index, uint16_t value) {
@@ -99,6 +142,26 @@ bool HostHasFpu(const fs::path& root) {
 uint64_t HostMemTotalKilobytes(const fs::path& root) { return MemInfoKilobytes(root, "MemTotal"); }
 
 uint64_t HostMemAvailableKilobytes(const fs::path& root) { return MemInfoKilobytes(root, "MemAvailable"); }
+
+ProcessMemoryLimits HostProcessMemoryLimits() {
+    ProcessMemoryLimits limits;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        limits.addressSpaceBytes = limit.rlim_cur;
+    if (::getrlimit(RLIMIT_DATA, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        limits.dataBytes = limit.rlim_cur;
+    return limits;
+}
+
+uint64_t HostFreeDataBytes(const fs::path& root, const ProcessMemoryLimits& limits) {
+    const uint64_t available = HostMemAvailableKilobytes(root);
+    uint64_t room = available > UINT64_MAX / 1024 ? UINT64_MAX : available * 1024;
+    if (limits.addressSpaceBytes != UINT64_MAX)
+        room = std::min(room, RoomUnder(limits.addressSpaceBytes, StatusBytes(root, "VmSize").value_or(0)));
+    if (limits.dataBytes != UINT64_MAX)
+        room = std::min(room, RoomUnder(limits.dataBytes, StatusBytes(root, "VmData").value_or(0)));
+    return std::min(room, CgroupRoomBytes(root));
+}
 
 int HostSerialPorts(const fs::path& root) {
     int ports = 0;

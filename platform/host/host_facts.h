@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace vantrel {
@@ -24,6 +25,18 @@ bool HostHasFpu(const std::filesystem::path& root = "/");
 // MemTotal and MemAvailable of /proc/meminfo, in kilobytes.
 uint64_t HostMemTotalKilobytes(const std::filesystem::path& root = "/");
 uint64_t HostMemAvailableKilobytes(const std::filesystem::path& root = "/");
+// The limits of this process on its memory, in bytes (UINT64_MAX: none):
+// RLIMIT_AS and RLIMIT_DATA.
+struct ProcessMemoryLimits {
+    uint64_t addressSpaceBytes = UINT64_MAX;
+    uint64_t dataBytes = UINT64_MAX;
+};
+ProcessMemoryLimits HostProcessMemoryLimits();
+// What this process could still allocate, in bytes: the least of
+// MemAvailable, the room left under its address-space and data limits (from
+// VmSize and VmData of /proc/self/status), and the room left under the
+// memory.max of its cgroup and of every cgroup above it (cgroup v2).
+uint64_t HostFreeDataBytes(const std::filesystem::path& root, const ProcessMemoryLimits& limits);
 // Serial ports: /sys/class/tty/ttyS* whose type is not 0.
 int HostSerialPorts(const std::filesystem::path& root = "/");
 // Parallel ports: /dev/parport*.

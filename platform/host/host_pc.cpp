@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 
+#include "platform/host/cp437.h"
 #include "platform/host/host_facts.h"
 
 namespace vantrel {
@@ -26,13 +28,48 @@ void HostPorts::Out(uint16_t port, uint8_t value) {
     if (port == 0x3B8 || port == 0x3D8) terminal_.SetBlinkEnabled((value & 0x20) != 0);
 }
 
-void HostErrorOutput::Write(std::string_view text) {
+namespace {
+bool WriteAll(int fd, std::string_view text) {
     while (!text.empty()) {
-        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        const ssize_t written = ::write(fd, text.data(), text.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return;
+        if (written <= 0) return false;
         text.remove_prefix(static_cast<size_t>(written));
     }
+    return true;
+}
+
+// The place of the first byte from 80h on at or after from (the size when
+// there is none), looked for eight bytes at a time.
+size_t FirstHighByte(std::string_view text, size_t from) {
+    size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if ((word & 0x8080808080808080u) != 0) break;
+    }
+    while (i < text.size() && static_cast<uint8_t>(text[i]) < 0x80) ++i;
+    return i;
+}
+}  // namespace
+
+void HostErrorOutput::Write(std::string_view text) { WriteAll(STDERR_FILENO, text); }
+
+bool HostStandardOutput::Write(std::string_view text) {
+    if (!utf8_) return WriteAll(STDOUT_FILENO, text);
+    // ASCII, line ends included, stays as it is; the codes from 80h on
+    // become the glyphs the screen shows for them.
+    std::string converted;
+    size_t asciiFrom = 0;
+    for (size_t i = FirstHighByte(text, 0); i < text.size(); i = FirstHighByte(text, i + 1)) {
+        if (converted.empty()) converted.reserve(text.size() + text.size() / 8);
+        converted.append(text, asciiFrom, i - asciiFrom);
+        AppendUtf8(converted, Cp437Glyph(static_cast<uint8_t>(text[i])));
+        asciiFrom = i + 1;
+    }
+    if (asciiFrom == 0) return WriteAll(STDOUT_FILENO, text);
+    converted.append(text, asciiFrom);
+    return WriteAll(STDOUT_FILENO, converted);
 }
 
 VideoModeInfo HostVideoBios::GetVideoMode() {
@@ -79,10 +116,12 @@ HostPc::HostPc(int argc, char** argv, MachineFacts facts)
       kind_(terminal_.Colour() ? HostDisplayKind::VgaColor : HostDisplayKind::VgaMono),
       ports_(terminal_, cmos_, graphics_),
       videoBios_(terminal_, kind_),
-      keyboard_(terminal_),
       dos_(memory_, "/", WorkingDirectory(workingDirectoryError_), commandTail_),
       // The display presents the text screen, or the picture in graphics mode.
-      pc_{memory_, ports_, cpu_, videoBios_, graphics_, keyboard_, dos_, drivers_, graphics_, errorOutput_} {
+      pc_{memory_, ports_,   cpu_,      videoBios_,   graphics_,      ChooseKeyboard(),
+          dos_,    drivers_, graphics_, errorOutput_, standardOutput_} {
+    pc_.standardOutputIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+    pc_.screenSeen = pc_.standardOutputIsTerminal;
     memory_.WriteByte(BiosDataSegment, CrtPortOffset, kind_ == HostDisplayKind::VgaMono ? 0xB4 : 0xD4);
     memory_.WriteWord(BiosDataSegment, VideoPageLengthOffset, 4096);
     // The text screen starts blank, as the programs would find a cleared one.
@@ -92,6 +131,11 @@ HostPc::HostPc(int argc, char** argv, MachineFacts facts)
         memory_.WriteWord(BiosDataSegment, EquipmentWordOffset, HostEquipmentWord());
     }
     dos_.SetBellOutput([this] { terminal_.Bell(); });
+}
+
+Keyboard& HostPc::ChooseKeyboard() {
+    if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) == 0) return unseenKeyboard_;
+    return keyboard_.emplace(terminal_);
 }
 
 HostPc::~HostPc() {

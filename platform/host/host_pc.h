@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,27 @@ private:
 class HostErrorOutput final : public ErrorOutput {
 public:
     void Write(std::string_view text) override;
+};
+
+// Standard output, written straight to file descriptor 1: code page 437
+// bytes as UTF-8 under a UTF-8 locale, as they are otherwise.
+class HostStandardOutput final : public StandardOutput {
+public:
+    explicit HostStandardOutput(bool utf8) : utf8_(utf8) {}
+    bool Write(std::string_view text) override;
+
+private:
+    bool utf8_;
+};
+
+// The keyboard when standard input is a terminal and standard output is
+// not: nobody sees what a key would answer, so none is waited for, and the
+// terminal's modes are left to whoever shows our output (less, say). Every
+// wait gets Esc.
+class HostUnseenKeyboard final : public Keyboard {
+public:
+    std::optional<uint16_t> PeekKey() override { return std::nullopt; }
+    uint16_t ReadKey() override { return KeyEsc; }
 };
 
 class HostVideoBios final : public VideoBios {
@@ -87,10 +109,13 @@ private:
     HostPorts ports_;
     HostCpu cpu_;
     HostVideoBios videoBios_;
-    HostKeyboard keyboard_;
+    Keyboard& ChooseKeyboard();
+    std::optional<HostKeyboard> keyboard_;
+    HostUnseenKeyboard unseenKeyboard_;
     HostDos dos_;
     HostDrivers drivers_;
     HostErrorOutput errorOutput_;
+    HostStandardOutput standardOutput_{terminal_.Utf8()};
     Pc pc_;
 };
 

@@ -83,10 +83,10 @@ HostTerminal::HostTerminal(RealModeMemory& memory) : memory_(memory) {
     int status = 0;
     const bool inputIsTerminal = ::isatty(STDIN_FILENO) != 0;
     const int descriptionFd = outputIsTerminal || !inputIsTerminal ? STDOUT_FILENO : STDIN_FILENO;
-    // With neither end a terminal (a key script, output to a file) nothing
-    // is drawn and the keys come in the xterm forms: the terminal
+    // With standard output not a terminal nothing is drawn, and the keys
+    // come from a key script in the xterm forms or not at all: the terminal
     // description is not loaded, which saves a good part of the start-up.
-    const Tinfo* tinfo = outputIsTerminal || inputIsTerminal ? LoadTinfo() : LoadedTinfo();
+    const Tinfo* tinfo = outputIsTerminal ? LoadTinfo() : LoadedTinfo();
     const bool described =
         tinfo != nullptr && (tinfo->Described() || tinfo->setupterm(nullptr, descriptionFd, &status) == 0);
     if (described) ReadCapabilities();

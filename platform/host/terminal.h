@@ -40,6 +40,8 @@ public:
     // The terminal shows at least 8 colours and NO_COLOR is not set;
     // otherwise cells are drawn as a monochrome display shows them.
     bool Colour() const { return colour_; }
+    // The locale's character set is UTF-8.
+    bool Utf8() const { return utf8_; }
     // Attribute bit 7 blinks (true) or selects a bright background.
     void SetBlinkEnabled(bool blink);
     void SetCursorVisible(bool visible);

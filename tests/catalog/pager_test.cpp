@@ -147,6 +147,68 @@ TEST(Pager, EscOnTheFirstOfThreePagesThenSave) {
     EXPECT_EQ(expected, rig.m.ReadFile("ARCLIST.TXT"));
 }
 
+// Off a terminal nobody sees the pages: none is composed, yet the keys,
+// the lines and the saved file stay as they are.
+TEST(Pager, UnseenPagesAreNotComposedYetSaveTheSame) {
+    std::string saved[2];
+    for (const bool seen : {true, false}) {
+        PagerRig rig;
+        rig.m.pc().screenSeen = seen;
+        rig.Numbered(100);
+        rig.vn.catalog.MutableLine(5).clear();
+        rig.vn.catalog.MutableLine(45) = "   ";
+        rig.vn.catalog.MutableLine(85) = "";
+        rig.Show({KeyEnter, KeyEsc, KeyF3});
+        ASSERT_EQ(3u, rig.atWaits.size());
+        EXPECT_EQ(seen, rig.Presented(4, "LINE 001"));
+        if (!seen) {
+            for (const std::string& screen : rig.presented)
+                for (int row = 4; row <= 23; ++row)
+                    EXPECT_EQ("\xB3" + std::string(78, ' ') + "\xB3", RowOf(screen, row)) << row;
+        }
+        saved[seen ? 0 : 1] = rig.m.ReadFile("ARCLIST.TXT");
+    }
+    EXPECT_EQ(saved[0], saved[1]);
+    EXPECT_NE(std::string::npos, saved[0].find(" " + Blank37 + "\r\n LINE 006"));  // line 45, page 2
+    EXPECT_NE(std::string::npos, saved[0].find(" \r\n LINE 086"));                 // line 85, never shown
+}
+
+// The text for a standard output that is not a terminal: every page as it
+// would have been shown, LF line ends, control bytes as "?".
+TEST(Pager, ListingIsEveryPageAsShownWhateverTheKeys) {
+    PagerRig rig;
+    rig.Numbered(100);
+    rig.vn.catalog.MutableLine(3) = "A\x1b[2J\x82\x7f.TXT";
+    rig.vn.catalog.MutableLine(7) = "ABCDEFGH\x7f";
+    rig.vn.catalog.MutableLine(8) = "ABCDEFGHIJKLMNOP\x01Q\x80\xff";
+    rig.vn.catalog.MutableLine(5).clear();
+    rig.vn.catalog.MutableLine(30).clear();  // a right-column line keeps its length
+    rig.vn.catalog.MutableLine(85) = "  ";
+    rig.Show({KeyEsc, KeyEsc});
+    EXPECT_FALSE(rig.m.FileExists("ARCLIST.TXT"));
+    EXPECT_TRUE(ListCatalog(rig.vn));
+    std::string expected = "\n";
+    for (int i = 1; i <= 101; ++i) {
+        if (i == 3)
+            expected += " A?[2J\x82?.TXT\n";
+        else if (i == 7)
+            expected += " ABCDEFGH?\n";
+        else if (i == 8)
+            expected += " ABCDEFGHIJKLMNOP?Q\x80\xff\n";
+        else if (i == 5 || i == 85)
+            expected += " " + Blank37 + "\n";
+        else if (i == 30 || i == 101)
+            expected += " \n";
+        else
+            expected += " " + NumberedLine(i) + "\n";
+    }
+    EXPECT_EQ(expected, rig.m.standardOutput.str());
+
+    PagerRig empty;
+    EXPECT_TRUE(ListCatalog(empty.vn));
+    EXPECT_EQ("", empty.m.standardOutput.str());
+}
+
 TEST(Pager, OtherKeysAtThePromptDoNothing) {
     PagerRig rig;
     rig.Numbered(7);

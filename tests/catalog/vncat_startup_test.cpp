@@ -15,12 +15,20 @@ TEST(CommandTail, ArchivePathNameAndExtension) {
     const Case cases[] = {
         {"/c:\\arc\\test.zip", "C:\\ARC\\TEST.ZIP", "TEST.ZIP", "ZIP"},
         {"/test.zip", "TEST.ZIP", "TEST.ZIP", "ZIP"},
-        {"/a.b.zip", "A.B.ZIP", "A.B.ZIP", "B.ZIP"},
-        {"/..\\test.zip", "..\\TEST.ZIP", "TEST.ZIP", ".\\TEST.ZIP"},
+        // The extension follows the last "." of the last component. The DOS
+        // program took everything after the first "." of the whole path,
+        // which refused game-1.2.zip and any archive in a dotted folder; no
+        // 8.3 name can tell the two rules apart.
+        {"/a.b.zip", "A.B.ZIP", "A.B.ZIP", "ZIP"},
+        {"/..\\test.zip", "..\\TEST.ZIP", "TEST.ZIP", "ZIP"},
+        {"/backup.2020.zip", "BACKUP.2020.ZIP", "BACKUP.2020.ZIP", "ZIP"},
+        {"/old.dir\\a.zip", "OLD.DIR\\A.ZIP", "A.ZIP", "ZIP"},
+        {"/old.dir/readme", "OLD.DIR/README", "README", ""},
+        {"/.profile", ".PROFILE", ".PROFILE", "PROFILE"},
         {"xyz /test.zip", "TEST.ZIP", "TEST.ZIP", "ZIP"},
         {"   /test.zip ", "TEST.ZIP ", "TEST.ZIP ", "ZIP "},
         {"/", "", "", ""},
-        {"//home/me/a.zip", "/HOME/ME/A.ZIP", "/HOME/ME/A.ZIP", "ZIP"},
+        {"//home/me/.cache/a.zip", "/HOME/ME/.CACHE/A.ZIP", "A.ZIP", "ZIP"},
         {"/caf\x82.zip", "CAF\x82.ZIP", "CAF\x82.ZIP", "ZIP"},
     };
     for (const Case& c : cases) {
@@ -54,6 +62,42 @@ TEST_F(VncatRun, UsageScreenWithoutSavingTheScreen) {
     EXPECT_EQ(7, m.AttributeAt(25, 80));
     EXPECT_EQ(0, m.display.Saves());
     EXPECT_EQ(ExitUsage, RunVncat(m.pc(), "test.zip"));
+}
+
+TEST_F(VncatRun, HelpAndVersionLeaveTheScreenAlone) {
+    m.FillUserScreen();
+    const std::string user = m.ScreenText();
+    std::string help;
+    for (const char* tail : {"--help", "-h", "  --help"}) {
+        EmulatedPc pc;
+        EXPECT_EQ(ExitOk, RunVncat(pc.pc(), tail));
+        help = pc.standardOutput.str();
+        EXPECT_TRUE(help.starts_with("Usage: vncat /filename\n")) << tail;
+    }
+    for (const char* part : {"two slashes: vncat //home/me/game.zip", "F3 saves", "F8 appends", "Esc",
+                             "Exit status: 0", "2 usage", "See vncat(1)."})
+        EXPECT_NE(std::string::npos, help.find(part)) << part;
+    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "--version"));
+    EXPECT_EQ("vncat 1.6.0\n", m.standardOutput.str());
+    EXPECT_EQ(user, m.ScreenText());
+    EXPECT_EQ(0, m.display.Saves());
+    // Anything else without a "/" is the usage screen; off a terminal the
+    // usage line goes to standard error.
+    EXPECT_EQ(ExitUsage, RunVncat(m.pc(), "--HELP"));
+    EXPECT_EQ("", m.errorOutput.str());
+    m.pc().standardOutputIsTerminal = false;
+    EXPECT_EQ(ExitUsage, RunVncat(m.pc(), "-x"));
+    EXPECT_EQ("Usage: vncat /filename (vncat --help tells more)\n", m.errorOutput.str());
+}
+
+TEST_F(VncatRun, APictureOffATerminalIsRefused) {
+    m.AddFile("PIC.PCX", std::string(200, '\x0A'));
+    m.pc().standardOutputIsTerminal = false;
+    EXPECT_EQ(ExitFailure, RunVncat(m.pc(), "/pic.pcx"));
+    EXPECT_EQ("vncat: PIC.PCX: a picture is shown only with a terminal on standard output\n",
+              m.errorOutput.str());
+    EXPECT_EQ(0, m.keyboard.Waits());
+    EXPECT_EQ("", m.standardOutput.str());
 }
 
 TEST_F(VncatRun, MissingFileBlanksAndGivesTheScreenBackExactly) {

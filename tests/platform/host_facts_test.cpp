@@ -3,8 +3,11 @@
 #include "platform/host/host_facts.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "platform/host/cmos.h"
@@ -91,6 +94,77 @@ TEST_F(FakeRoot, MemTotalAndMemAvailable) {
     EXPECT_EQ(16318412u, HostMemTotalKilobytes(root));
     EXPECT_EQ(12000000u, HostMemAvailableKilobytes(root));
     EXPECT_EQ(12000000ull * 1024, HostDrivers(root).FreeDataBytes());
+}
+
+TEST_F(FakeRoot, FreeIsTheLeastOfMemAvailableTheLimitsAndTheCgroups) {
+    constexpr uint64_t k = 1024;
+    constexpr uint64_t none = UINT64_MAX;
+    MemInfo("16318412", "12000000");
+    Write("proc/self/status",
+          "Name:\tvnsys\nVmPeak:\t   9000 kB\nVmSize:\t   8000 kB\nVmData:\t    600 kB\n");
+    struct Case {
+        const char* what;
+        ProcessMemoryLimits limits;
+        uint64_t expected;
+    };
+    const Case withoutCgroup[] = {
+        {"no limit: MemAvailable", {none, none}, 12000000 * k},
+        {"ulimit -v 300000", {300000 * k, none}, (300000 - 8000) * k},
+        {"ulimit -d 100000", {none, 100000 * k}, (100000 - 600) * k},
+        {"both: the lesser room", {300000 * k, 100000 * k}, (100000 - 600) * k},
+        {"a limit already reached", {4000 * k, none}, 0},
+        {"a limit above MemAvailable", {20000000 * k, none}, 12000000 * k},
+    };
+    for (const Case& c : withoutCgroup) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.expected, HostFreeDataBytes(root, c.limits));
+    }
+
+    // cgroup v2: the process's group and every group above it count; "max"
+    // is no limit.
+    Write("proc/self/cgroup", "4:memory:/old\n0::/user.slice/app.scope\n");
+    Write("sys/fs/cgroup/user.slice/app.scope/memory.max", "max\n");
+    Write("sys/fs/cgroup/user.slice/app.scope/memory.current", "1000\n");
+    EXPECT_EQ(12000000 * k, HostFreeDataBytes(root, {none, none}));
+    Write("sys/fs/cgroup/user.slice/memory.max", "536870912\n");
+    Write("sys/fs/cgroup/user.slice/memory.current", "134217728\n");
+    EXPECT_EQ(402653184u, HostFreeDataBytes(root, {none, none}));
+    Write("sys/fs/cgroup/user.slice/app.scope/memory.max", "104857600\n");
+    EXPECT_EQ(104857600u - 1000, HostFreeDataBytes(root, {none, none}));
+    EXPECT_EQ(50000 * k - 8000 * k, HostFreeDataBytes(root, {50000 * k, none}));
+    Write("sys/fs/cgroup/user.slice/memory.current", "600000000\n");
+    EXPECT_EQ(0u, HostFreeDataBytes(root, {none, none}));
+}
+
+// The real process under an address-space limit: Free is the room left.
+TEST(HostFreeDataBytes, TheRoomUnderThisProcesssAddressSpaceLimit) {
+    constexpr uint64_t room = 200ull << 20;
+    int fds[2];
+    ASSERT_EQ(0, ::pipe(fds));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        uint64_t sizeKilobytes = 0;
+        while (std::getline(status, line))
+            if (line.starts_with("VmSize:")) sizeKilobytes = std::stoull(line.substr(7));
+        const rlimit limit{sizeKilobytes * 1024 + room, RLIM_INFINITY};
+        uint64_t free = 0;
+        if (sizeKilobytes > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0)
+            free = HostFreeDataBytes("/", HostProcessMemoryLimits());
+        const bool sent = ::write(fds[1], &free, sizeof free) == sizeof free;
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(fds[1]);
+    uint64_t free = 0;
+    EXPECT_EQ(static_cast<ssize_t>(sizeof free), ::read(fds[0], &free, sizeof free));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_LE(free, std::min<uint64_t>(room, HostMemAvailableKilobytes() * 1024));
+    EXPECT_GE(free, std::min<uint64_t>(room - (16ull << 20), HostMemAvailableKilobytes() * 1024 / 2));
 }
 
 TEST_F(FakeRoot, SerialPortsWithAUartTypeAndParallelPorts) {

@@ -152,6 +152,65 @@ TEST_F(VnsysRun, Vga486WithEmsAndXmsShowsTheWholeReport) {
     EXPECT_EQ(1, m.dos.ExitRoutinesRegistered());
 }
 
+// Off a terminal the report is text, one "label: value" line per fact in
+// the report's order, and no key is waited for.
+TEST_F(VnsysRun, ReportAsTextWhenStandardOutputIsNotATerminal) {
+    struct Case {
+        Managers managers;
+        Adapter adapter;
+        std::string expected;
+    };
+    const std::string general = "DOS: 6.22\nCPU: 80486\nMath Chip: installed\n";
+    const std::string disks =
+        "Serial Port(s): 2\nParallel Port(s): 1\nFloppy A: 3-1/2 inch 1.44 MB\n"
+        "Floppy B: 5-1/4 inch 1.20 MB\nHard #1: Extended type  47\nHard #2: Type  2\n"
+        "Conventional: 640K\nUpper: 384K\nExtended: 15360K\nTotal: 16384K\nFree: 585K\n";
+    const Case cases[] = {
+        {Managers::EmsAndXms, Adapter::VgaColor,
+         general + "Monitor: VGA color\nVidio card: VGA\n" + disks +
+             "EMS version: 4\nTotal pages: 256\nAvailable: 4096K\nFree pages: 100\nFree: 1600K\n"
+             "XMS version: 3\nInternal ver: 2.09\nTotal: 15360K\nLarge block: 15000K\nLargest UMB: 96K\n"},
+        // Empty values leave the label alone; "Unknown " loses its blank.
+        {Managers::None, Adapter::Monochrome,
+         general + "Monitor:\nVidio card: Monochrome\n" + disks +
+             "EMS version: No EMS\nTotal pages:\nAvailable:\nFree pages:\nFree:\n"
+             "XMS version: No XMS\nInternal ver:\nTotal:\nLarge block:\nLargest UMB:\n"},
+        {Managers::None, Adapter::Ibm8514,
+         general + "Monitor: Unknown\nVidio card: IBM 8514/A\n" + disks +
+             "EMS version: No EMS\nTotal pages:\nAvailable:\nFree pages:\nFree:\n"
+             "XMS version: No XMS\nInternal ver:\nTotal:\nLarge block:\nLargest UMB:\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.substr(0, 60));
+        EmulatedPc pc(c.adapter);
+        SetUp486(pc, c.managers);
+        pc.pc().standardOutputIsTerminal = false;
+        pc.FillUserScreen();
+        const std::string user = pc.ScreenText();
+        EXPECT_EQ(0, RunVnsys(pc.pc()));
+        EXPECT_EQ(c.expected, pc.standardOutput.str());
+        EXPECT_EQ(0, pc.keyboard.Waits());
+        EXPECT_EQ(0, pc.display.Saves());
+        EXPECT_EQ(user, pc.ScreenText());
+    }
+}
+
+TEST(VnsysOptions, HelpAndVersionOnStandardOutput) {
+    for (const char* tail : {"--help", "-h", " --help"}) {
+        EmulatedPc m;
+        m.FillUserScreen();
+        const std::string user = m.ScreenText();
+        EXPECT_EQ(0, RunVnsys(m.pc(), tail));
+        EXPECT_TRUE(m.standardOutput.str().starts_with("Usage: vnsys\n")) << tail;
+        EXPECT_NE(std::string::npos, m.standardOutput.str().find("See vnsys(1)."));
+        EXPECT_EQ(user, m.ScreenText());
+        EXPECT_EQ(0, m.keyboard.Waits());
+    }
+    EmulatedPc m;
+    EXPECT_EQ(0, RunVnsys(m.pc(), "--version"));
+    EXPECT_EQ("vnsys 1.6.0\n", m.standardOutput.str());
+}
+
 TEST_F(VnsysRun, ValuesEndInTheirColumns) {
     SetUp486(m);
     const Screen shown = Run();

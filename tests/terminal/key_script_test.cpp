@@ -1,7 +1,7 @@
 // The built programs with a key script: standard input that is not a
-// terminal is the keyboard and standard output that is not one shows
-// nothing. ARCLIST.TXT comes out as the emulated PC writes it for the same
-// keys.
+// terminal is the keyboard and standard output that is not one gets the
+// catalog as text. ARCLIST.TXT and the text come out as the emulated PC
+// writes them for the same keys.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -53,13 +53,25 @@ private:
     fs::path path_;
 };
 
-// What the emulated PC saves in ARCLIST.TXT for the keys ("" for no file).
-std::string EmulatedList(const std::string& archive, const std::vector<uint16_t>& keys) {
+// What the emulated PC saves in ARCLIST.TXT for the keys ("" for no file),
+// and what it writes on a standard output that is not a terminal.
+struct EmulatedRun {
+    std::string list;
+    std::string output;
+};
+
+EmulatedRun EmulatedRunWith(const std::string& archive, const std::vector<uint16_t>& keys) {
     EmulatedPc emulated;
+    emulated.pc().standardOutputIsTerminal = false;
     emulated.AddFile("PAGES.ZIP", archive);
     emulated.keyboard.TypeLater(keys);
     EXPECT_EQ(ExitOk, RunVncat(emulated.pc(), "/PAGES.ZIP"));
-    return emulated.FileExists("ARCLIST.TXT") ? emulated.ReadFile("ARCLIST.TXT") : std::string();
+    return {emulated.FileExists("ARCLIST.TXT") ? emulated.ReadFile("ARCLIST.TXT") : std::string(),
+            emulated.standardOutput.str()};
+}
+
+std::string EmulatedList(const std::string& archive, const std::vector<uint16_t>& keys) {
+    return EmulatedRunWith(archive, keys).list;
 }
 
 TEST(KeyScript, KeysFromStandardInputAsTheEmulatedKeyboardTypesThem) {
@@ -80,6 +92,13 @@ TEST(KeyScript, KeysFromStandardInputAsTheEmulatedKeyboardTypesThem) {
         {"\r\x1b[99~\x1bOR", {KeyEnter, KeyEsc}},
         {"\x1b\x1bOR", {KeyEsc, KeyF3}},  // Esc stops paging, then F3
     };
+    // The text is what F3 saves once every page has been shown, with LF
+    // line ends; after Esc on page 1 the saved file differs from it.
+    std::string allPagesListing = EmulatedList(archive, {KeyEnter, KeyF3});
+    std::erase(allPagesListing, '\r');
+    std::string savedAfterEsc = EmulatedList(archive, {KeyEsc, KeyF3});
+    std::erase(savedAfterEsc, '\r');
+    EXPECT_NE(allPagesListing, savedAfterEsc);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.script));
         ScriptDirectory directory;
@@ -87,11 +106,14 @@ TEST(KeyScript, KeysFromStandardInputAsTheEmulatedKeyboardTypesThem) {
         std::ofstream(directory.Path() / "keys", std::ios::binary) << c.script;
         const int status = directory.Run(std::string("'") + VNCAT_PATH + "' /PAGES.ZIP <keys >out 2>err");
         EXPECT_EQ(0, status) << ReadAll(directory.Path() / "err");
-        EXPECT_EQ("", ReadAll(directory.Path() / "out"));  // nothing is drawn
-        const std::string expected = EmulatedList(archive, c.keys);
+        const EmulatedRun expected = EmulatedRunWith(archive, c.keys);
         const bool saved = c.keys.size() == 2 && (c.keys[1] == KeyF3 || c.keys[1] == KeyF8);
-        EXPECT_EQ(saved, !expected.empty());
-        EXPECT_EQ(expected, ReadAll(directory.Path() / "ARCLIST.TXT"));
+        EXPECT_EQ(saved, !expected.list.empty());
+        EXPECT_EQ(expected.list, ReadAll(directory.Path() / "ARCLIST.TXT"));
+        // Nothing is drawn: standard output holds the whole catalog, the same
+        // whatever the keys.
+        EXPECT_EQ(expected.output, ReadAll(directory.Path() / "out"));
+        EXPECT_EQ(allPagesListing, expected.output);
     }
 }
 
@@ -101,7 +123,7 @@ TEST(KeyScript, FromAPipeAndWithEndedInputEverywhere) {
     std::ofstream(directory.Path() / "PAGES.ZIP", std::ios::binary) << archive;
     EXPECT_EQ(0, directory.Run(std::string("printf '\\r\\033[19~' | '") + VNCAT_PATH + "' /PAGES.ZIP >out"));
     EXPECT_EQ(EmulatedList(archive, {KeyEnter, KeyF8}), ReadAll(directory.Path() / "ARCLIST.TXT"));
-    EXPECT_EQ("", ReadAll(directory.Path() / "out"));
+    EXPECT_EQ(EmulatedRunWith(archive, {}).output, ReadAll(directory.Path() / "out"));
 
     // A key wait at the ZIP reader's failure screen, and VNSYS's one wait.
     std::ofstream(directory.Path() / "X.ZIP", std::ios::binary) << std::string(5000, 'x');
@@ -109,7 +131,7 @@ TEST(KeyScript, FromAPipeAndWithEndedInputEverywhere) {
     EXPECT_EQ("", ReadAll(directory.Path() / "out"));
     EXPECT_TRUE(ReadAll(directory.Path() / "err").starts_with("vncat: X.ZIP: ZIP signature not found"));
     EXPECT_EQ(0, directory.Run(std::string("'") + VNSYS_PATH + "' </dev/null >out 2>err"));
-    EXPECT_EQ("", ReadAll(directory.Path() / "out"));
+    EXPECT_TRUE(ReadAll(directory.Path() / "out").starts_with("DOS: 5.0\nCPU: 80486\n"));
 }
 
 }  // namespace
