@@ -18,20 +18,18 @@ logs=$PWD/build/ci/memcheck
 rm -rf "$logs"
 mkdir -p "$logs"
 # One log file a process; -q leaves it empty unless memcheck found something.
-export VANTREL_RUN_WRAPPER="$(command -v valgrind) --tool=memcheck -q --error-exitcode=99 --leak-check=full
-    --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect --log-file=$logs/%p.log"
+memcheck=("$(command -v valgrind)" --tool=memcheck -q --error-exitcode=99 --leak-check=full
+          --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect "--log-file=$logs/%p.log")
+export VANTREL_RUN_WRAPPER="${memcheck[*]}"
 echo "== the whole suite again, vncat and vnsys under memcheck"
 status=0
 ctest --preset ci -j"$(nproc)" || status=$?
 
 runs=$(find "$logs" -name '*.log' | wc -l)
-found=$(find "$logs" -name '*.log' -size +0c)
-if [[ -n $found ]]; then
-    for log in $found; do
-        echo "-- $log"
-        cat "$log"
-    done
-    echo "memcheck found errors in $(wc -l <<<"$found") of $runs runs"
+found=$(find "$logs" -name '*.log' -size +0c | wc -l)
+if ((found)); then
+    find "$logs" -name '*.log' -size +0c -print -exec cat {} \;
+    echo "memcheck found errors in $found of $runs runs"
     exit 1
 fi
 if ((runs == 0)); then
