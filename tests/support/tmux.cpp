@@ -81,8 +81,9 @@ void Workspace::AddFixture(const std::string& fixture, const std::string& name) 
 TmuxPane::TmuxPane(const Workspace& workspace) : socket_((workspace.Path() / "tmux.socket").string()) {
     const fs::path config = workspace.Path() / "tmux.conf";
     std::ofstream(config) << "set -g status off\n";
-    std::string shell = "env -i TERM=xterm-256color LANG=C.UTF-8 PATH=/usr/bin:/bin HOME=" + workspace.Path().string() +
-                        " HISTFILE= PS1='$ '";
+    std::string shell =
+        "env -i TERM=xterm-256color LANG=C.UTF-8 PATH=/usr/bin:/bin HOME=" + workspace.Path().string() +
+        " HISTFILE= PS1='$ '";
     // The programs' launchers start them behind this command (valgrind) when
     // it is set, in the pane too.
     if (const char* wrapper = std::getenv("VANTREL_RUN_WRAPPER"); wrapper != nullptr && *wrapper != '\0')

@@ -13,6 +13,7 @@
 
 #include "catalog/readers.h"
 #include "catalog/vncat.h"
+#include "platform/ascii.h"
 #include "platform/emulated/emulated_pc.h"
 #include "support/tmux.h"
 
@@ -75,8 +76,7 @@ TEST_P(RegressionsThroughVncat, EndAsOnTheEmulatedPc) {
     for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.string());
         // The name in upper case, as vncat writes it in ARCLIST.TXT.
-        std::string name = input.filename().string();
-        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+        const std::string name = UpperAscii(input.filename().string());
         const std::string bytes = ReadAll(input);
         const Outcome expected = OnTheEmulatedPc(name, bytes);
         const Outcome host = OnTheHost(name, bytes);
