@@ -1,24 +1,61 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when missing.
+# Installs the Debian packages a task needs, when they are missing. With no
+# option, what building vncat and vnsys and running them takes (the demo);
+# each option adds a task's tools:
+#   --tests    the test suite and CI: googletest, tmux, Xvfb, xterm,
+#              ImageMagick, the console fonts, valgrind
+#   --fuzz     clang with libFuzzer
+#   --package  building and checking the Debian package
+#   --bench    the benchmarks
+# As root it installs with apt-get, otherwise through sudo; with neither it
+# names what is missing and how to get it, and fails. With everything there
+# it needs neither.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          tmux libchafa-dev console-setup-linux xvfb xterm imagemagick)
+# What the programs need at run time comes with Debian itself (libc6,
+# libtinfo6) but libchafa0, which shows the pictures.
+core=(g++ cmake make libchafa0)
+extra=()
 for option in "$@"; do
     case $option in
-        --fuzz) packages+=(clang libclang-rt-14-dev) ;;
-        --package) packages+=(dpkg-dev file groff mandoc man-db) ;;
+        --tests) extra+=(libgtest-dev libgmock-dev tmux xvfb xterm imagemagick console-setup-linux valgrind) ;;
+        --fuzz) extra+=(clang libclang-rt-14-dev) ;;
+        --package) extra+=(dpkg-dev file groff mandoc man-db lintian debootstrap) ;;
+        --bench) extra+=(libbenchmark-dev hyperfine unzip valgrind time) ;;
+        *)
+            echo "install-deps.sh: unknown option $option (--tests, --fuzz, --package, --bench)" >&2
+            exit 2
+            ;;
     esac
 done
 
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    sudo=""
-    [[ $(id -u) -ne 0 ]] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+Installed() {
+    [[ $(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null) == installed ]]
+}
+
+missingCore=()
+missingExtra=()
+for p in "${core[@]}"; do Installed "$p" || missingCore+=("$p"); done
+for p in "${extra[@]}"; do Installed "$p" || missingExtra+=("$p"); done
+missing=("${missingCore[@]}" "${missingExtra[@]}")
+((${#missing[@]})) || exit 0
+
+if ((EUID == 0)); then
+    asRoot=()
+elif command -v sudo >/dev/null 2>&1; then
+    asRoot=(sudo)
+else
+    echo "install-deps.sh: run as root, or install these packages: ${missing[*]}" >&2
+    echo "install-deps.sh: (as root: apt-get install ${missing[*]})" >&2
+    exit 1
+fi
+echo "Installing: ${missing[*]}"
+"${asRoot[@]}" apt-get update -qq
+# The programs' own needs without what their packages merely recommend: the
+# compiler alone would bring a graphics library stack.
+if ((${#missingCore[@]})); then
+    "${asRoot[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missingCore[@]}"
+fi
+if ((${#missingExtra[@]})); then
+    "${asRoot[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missingExtra[@]}"
 fi

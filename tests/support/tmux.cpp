@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -80,8 +81,14 @@ void Workspace::AddFixture(const std::string& fixture, const std::string& name) 
 TmuxPane::TmuxPane(const Workspace& workspace) : socket_((workspace.Path() / "tmux.socket").string()) {
     const fs::path config = workspace.Path() / "tmux.conf";
     std::ofstream(config) << "set -g status off\n";
-    const std::string shell = "env -i TERM=xterm-256color LANG=C.UTF-8 PATH=/usr/bin:/bin HOME=" + workspace.Path().string() +
-                              " HISTFILE= PS1='$ ' bash --norc --noprofile";
+    std::string shell =
+        "env -i TERM=xterm-256color LANG=C.UTF-8 PATH=/usr/bin:/bin HOME=" + workspace.Path().string() +
+        " HISTFILE= PS1='$ '";
+    // The programs' launchers start them behind this command (valgrind) when
+    // it is set, in the pane too.
+    if (const char* wrapper = std::getenv("VANTREL_RUN_WRAPPER"); wrapper != nullptr && *wrapper != '\0')
+        shell += " VANTREL_RUN_WRAPPER=" + Quoted(wrapper);
+    shell += " bash --norc --noprofile";
     Tmux("-f " + Quoted(config.string()) + " new-session -d -x 80 -y 25 -c " + Quoted(workspace.Path().string()) +
          " " + Quoted(shell));
     // Sizes set by resize-window hold whatever size a client has.
