@@ -44,6 +44,9 @@ struct Outcome {
 
 Outcome OnTheEmulatedPc(const std::string& name, const std::string& bytes) {
     EmulatedPc m;
+    // As on the host run: no terminal on standard output.
+    m.pc().standardOutputIsTerminal = false;
+    m.pc().screenSeen = false;
     m.AddFile(name, bytes);
     m.keyboard.TypeLater(std::vector<uint16_t>(KeyCount, KeyF8));
     Outcome outcome;
@@ -81,11 +84,6 @@ TEST_P(RegressionsThroughVncat, EndAsOnTheEmulatedPc) {
         const Outcome expected = OnTheEmulatedPc(name, bytes);
         const Outcome host = OnTheHost(name, bytes);
         EXPECT_EQ(expected.status, host.status) << host.errorOutput;
-        if (FindReaderKind("PCX")->fuzzName == GetParam()) {
-            // Nothing is drawn with no terminal, where the emulated VGA shows
-            // the picture: only the ending is the same.
-            continue;
-        }
         EXPECT_EQ(expected.errorOutput, host.errorOutput);
         EXPECT_EQ(expected.arclist, host.arclist);
     }

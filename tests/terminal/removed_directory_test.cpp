@@ -2,7 +2,7 @@
 // which finds its names from there, says so in one standard-error line and
 // ends with status 1; vnsys needs no directory and runs as usual.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 #include <sys/wait.h>
 
 #include <string>
@@ -19,12 +19,17 @@ using tmuxtest::ReadAll;
 using tmuxtest::Workspace;
 
 // Runs the program in a directory of the workspace that is removed first;
-// its status, with standard output and error left in the workspace.
+// its status, with standard output and error left in the workspace. The
+// program is started directly (behind the run wrapper, when one is set):
+// the test launcher, a shell script, would itself complain of the missing
+// directory on standard error.
 int RunInRemovedDirectory(const Workspace& workspace, const std::string& program,
                           const std::string& arguments = "") {
+    const char* wrapper = std::getenv("VANTREL_RUN_WRAPPER");
     const std::string command = "cd " + Quoted(workspace.Path().string()) +
-                                " && mkdir gone && cd gone && rmdir ../gone && " + Quoted(program) + " " +
-                                arguments + " </dev/null >../out 2>../err";
+                                " && mkdir gone && cd gone && rmdir ../gone && " +
+                                (wrapper != nullptr ? std::string(wrapper) + " " : std::string()) +
+                                Quoted(program) + " " + arguments + " </dev/null >../out 2>../err";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -37,14 +42,14 @@ TEST(RemovedDirectory, VncatSaysSoInOneLineAndVnsysRunsAsUsual) {
     for (const std::string& arguments :
          std::vector<std::string>{"/A.ZIP", "//" + workspace.Path().string() + "/A.ZIP", ""}) {
         SCOPED_TRACE(arguments);
-        EXPECT_EQ(1, RunInRemovedDirectory(workspace, VNCAT_PATH, arguments));
+        EXPECT_EQ(1, RunInRemovedDirectory(workspace, VNCAT_BINARY, arguments));
         const std::string error = ReadAll(workspace.Path() / "err");
         ASSERT_EQ(1u, Lines(error).size()) << error;
         EXPECT_EQ("vncat: the current directory cannot be found: No such file or directory\n", error);
         EXPECT_EQ("", ReadAll(workspace.Path() / "out"));
     }
 
-    EXPECT_EQ(0, RunInRemovedDirectory(workspace, VNSYS_PATH));
+    EXPECT_EQ(0, RunInRemovedDirectory(workspace, VNSYS_BINARY));
     EXPECT_EQ("", ReadAll(workspace.Path() / "err"));
 }
 
