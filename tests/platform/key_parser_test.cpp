@@ -76,7 +76,7 @@ TEST(KeyParser, LoneEscIsEscOnlyAfterTheWait) {
     KeyParser parser(UnknownSequence::Dropped);
     parser.Add(0x1B);
     EXPECT_FALSE(parser.HasKey());
-    parser.Timeout(KeyParser::EscapeWaitMs - 1);
+    parser.Timeout(KeyParser::DefaultEscapeWaitMs - 1);
     EXPECT_FALSE(parser.HasKey());
     parser.Timeout(1);
     EXPECT_EQ(std::vector<uint16_t>{0x011B}, Keys(parser));
@@ -95,7 +95,7 @@ TEST(KeyParser, LoneEscIsEscOnlyAfterTheWait) {
     parser.Add(0x1B);
     parser.Add('[');
     parser.Add('1');
-    parser.Timeout(KeyParser::EscapeWaitMs);
+    parser.Timeout(KeyParser::DefaultEscapeWaitMs);
     EXPECT_EQ((std::vector<uint16_t>{0x011B, 0x1A5B, 0x0231}), Keys(parser));
 }
 
@@ -140,7 +140,7 @@ TEST(KeyParser, TheTerminalsOwnKeyStringsComeFirst) {
     parser.AddKeyString("\x1b[2", 0x4100);
     for (char c : std::string("\x1b[2")) parser.Add(static_cast<uint8_t>(c));
     EXPECT_FALSE(parser.HasKey());
-    parser.Timeout(KeyParser::EscapeWaitMs);
+    parser.Timeout(KeyParser::DefaultEscapeWaitMs);
     EXPECT_EQ(std::vector<uint16_t>{0x4100}, Keys(parser));
 }
 

@@ -1,7 +1,8 @@
 // Pictures in a terminal that shows sixels: xterm as a VT340 under Xvfb
 // names itself "xterm", and only its device attributes tell that it has
 // sixel graphics. A screenshot shows the bands in the EGA's exact colours,
-// as only an image can; without sixels the same xterm gets symbol art.
+// as only an image can; without sixels the same xterm gets symbol art, in
+// the colours it answers it has.
 // Also the pieces of that choice: the attributes report, the report taken
 // out of the terminal's input, and the user's setting.
 #include <fcntl.h>
@@ -319,22 +320,23 @@ TEST(PcxInXterm, AVt340ShowsTheBandsAsASixelImageInTheirExactColours) {
 // xterm's own blue, of the eight colours of TERM=xterm.
 constexpr uint32_t XtermBlue = 0x0000EE;
 
-TEST(PcxInXterm, WithoutSixelsTheSameXtermGetsSymbolArt) {
+TEST(PcxInXterm, WithoutSixelsTheSameXtermGetsSymbolArtInTheColoursItAnswersFor) {
     NEED_X_TOOLS();
-    // xterm as its default VT420 lists no sixels; TERM=xterm has 8 colours,
-    // so the bands are drawn in the terminal's own eight.
-    const std::optional<Screenshot> shot = PictureInXterm({}, [](const Screenshot& s) {
-        const std::vector<uint32_t> runs = RunsDownColumn(s, 20);
-        return runs.size() >= 14 && std::count(runs.begin(), runs.end(), XtermBlue) >= 2;
+    // xterm as its default VT420 lists no sixels, and TERM=xterm describes
+    // 8 colours; asked, xterm answers for colour 255, so the symbols are
+    // drawn in 256 colours: light and dark bands apart, none of them in the
+    // eight (xterm's blue).
+    auto distinct = [](std::vector<uint32_t> runs) {
+        std::sort(runs.begin(), runs.end());
+        return static_cast<int>(std::unique(runs.begin(), runs.end()) - runs.begin());
+    };
+    const std::optional<Screenshot> shot = PictureInXterm({}, [&](const Screenshot& s) {
+        return distinct(RunsDownColumn(s, 20)) >= 15;
     });
     ASSERT_TRUE(shot.has_value());
     const std::vector<uint32_t> runs = RunsDownColumn(*shot, 20);
-    EXPECT_GE(runs.size(), 14u);
-    EXPECT_GE(std::count(runs.begin(), runs.end(), XtermBlue), 2);
-    const std::vector<int> bands = BandsDownColumn(*shot, 20);
-    for (const int exact : {1, 2, 3, 4, 5, 6, 9, 10, 12}) {
-        EXPECT_EQ(bands.end(), std::find(bands.begin(), bands.end(), exact)) << "band " << exact;
-    }
+    EXPECT_GE(distinct(runs), 15) << ::testing::PrintToString(runs);
+    EXPECT_EQ(0, std::count(runs.begin(), runs.end(), XtermBlue));
 }
 
 }  // namespace
