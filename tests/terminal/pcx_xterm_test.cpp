@@ -83,6 +83,21 @@ TEST(SixelDetection, TheReportIsTakenOutOfTheInputAndKeysAroundItStay) {
     }
 }
 
+TEST(ColourQuery, TheAnswersTellHowManyColoursTheTerminalHas) {
+    const std::string for255 = "\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\";
+    const std::string for15 = "\x1b]4;15;rgb:ffff/ffff/ffff\x07";
+    EXPECT_EQ(SymbolColours::Colours256, ColoursFromAnswers(for255 + for15));
+    EXPECT_EQ(SymbolColours::Colours16, ColoursFromAnswers(for15));
+    EXPECT_EQ(SymbolColours::Colours8, ColoursFromAnswers(""));
+    EXPECT_EQ(SymbolColours::Colours8, ColoursFromAnswers("\x1b]4;1;rgb:cdcd/0000/0000\x07"));
+
+    // The answers are taken out of the input; keys and a report cut short
+    // around them stay.
+    std::string bytes = "a" + for255 + "b\x1b]4;15;rgb:ff";
+    EXPECT_EQ(for255, TakeStringReports(bytes));
+    EXPECT_EQ("ab\x1b]4;15;rgb:ff", bytes);
+}
+
 TEST(SixelDetection, TheSettingNamesAMode) {
     EXPECT_EQ(PictureMode::Sixels, PictureModeSetting("sixel"));
     EXPECT_EQ(PictureMode::Kitty, PictureModeSetting("kitty"));
