@@ -80,8 +80,8 @@ enum class Keep { Forget, Keep };
 
 void WriteText(HandlerText& text, Keep keep) {
     const int active = text.active.load(std::memory_order_acquire);
-    const auto length = static_cast<size_t>(
-        keep == Keep::Forget ? text.length[active].exchange(0) : text.length[active].load());
+    const auto length = static_cast<size_t>(keep == Keep::Forget ? text.length[active].exchange(0)
+                                                                 : text.length[active].load());
     if (length > 0) WriteAll(STDOUT_FILENO, text.text[active], length);
 }
 
@@ -196,7 +196,8 @@ void InstallTerminalSignals() {
     struct sigaction end = {};
     end.sa_handler = OnEndSignal;
     sigemptyset(&end.sa_mask);
-    for (int blocked : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&end.sa_mask, blocked);
+    for (int blocked : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT})
+        sigaddset(&end.sa_mask, blocked);
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signalNumber, &end, nullptr);
 
     // File reads elsewhere must not fail with EINTR; poll() is never

@@ -5,8 +5,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -55,8 +55,9 @@ HostTerminal::HostTerminal(RealModeMemory& memory) : memory_(memory) {
     // is drawn and the keys come in the xterm forms: the terminal
     // description is not loaded, which saves a good part of the start-up.
     // TERM counts only where there is a terminal to draw on.
-    const bool described = (outputIsTerminal || inputIsTerminal) &&
-                           DescribeTerminal(descriptionFd, outputIsTerminal, problem_) != DescriptionSource::None;
+    const bool described =
+        (outputIsTerminal || inputIsTerminal) &&
+        DescribeTerminal(descriptionFd, outputIsTerminal, problem_) != DescriptionSource::None;
     if (!outputIsTerminal) problem_.clear();
     if (described) ReadCapabilities();
     drawing_ = outputIsTerminal && described && !caps_.cup.empty();
@@ -210,16 +211,17 @@ void HostTerminal::MakeLineDrawing() {
         char vt100;
         char32_t glyph;
     } Glyphs[] = {
-        {'l', 0x250C}, {'k', 0x2510}, {'m', 0x2514}, {'j', 0x2518}, {'t', 0x251C}, {'u', 0x2524},
-        {'w', 0x252C}, {'v', 0x2534}, {'n', 0x253C}, {'q', 0x2500}, {'x', 0x2502}, {'a', 0x2592},
-        {'f', 0x00B0}, {'g', 0x00B1}, {'~', 0x00B7}, {'y', 0x2264}, {'z', 0x2265}, {'{', 0x03C0},
-        {'}', 0x00A3},
+        {'l', 0x250C}, {'k', 0x2510}, {'m', 0x2514}, {'j', 0x2518}, {'t', 0x251C},
+        {'u', 0x2524}, {'w', 0x252C}, {'v', 0x2534}, {'n', 0x253C}, {'q', 0x2500},
+        {'x', 0x2502}, {'a', 0x2592}, {'f', 0x00B0}, {'g', 0x00B1}, {'~', 0x00B7},
+        {'y', 0x2264}, {'z', 0x2265}, {'{', 0x03C0}, {'}', 0x00A3},
     };
     for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
         for (const auto& entry : Glyphs) {
             if (entry.vt100 != acsc[i]) continue;
             for (int code = 0x01; code < 0xFF; ++code) {
-                if (Cp437Glyph(static_cast<uint8_t>(code)) == entry.glyph) lineDrawingChar_[code] = acsc[i + 1];
+                if (Cp437Glyph(static_cast<uint8_t>(code)) == entry.glyph)
+                    lineDrawingChar_[code] = acsc[i + 1];
             }
         }
     }

@@ -134,7 +134,8 @@ std::string TerminfoString(const char* capability) {
 }
 
 int TerminfoNumber(const char* capability) {
-    if (source == DescriptionSource::BuiltIn) return std::strcmp(capability, "colors") == 0 ? BuiltInColours : -1;
+    if (source == DescriptionSource::BuiltIn)
+        return std::strcmp(capability, "colors") == 0 ? BuiltInColours : -1;
     const Tinfo* tinfo = LoadedTinfo();
     if (source != DescriptionSource::Terminfo || tinfo == nullptr || !tinfo->Described()) return -1;
     const int number = tinfo->tigetnum(capability);

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 TEST(ConsoleScreen, OnlyAVirtualConsoleHasScreenMemory) {
     EXPECT_EQ("/dev/vcsa1", ConsoleScreenPath("/dev/tty1"));
     EXPECT_EQ("/dev/vcsa12", ConsoleScreenPath("/dev/tty12"));
-    for (const char* other : {"/dev/pts/3", "/dev/tty", "/dev/tty0", "/dev/ttyS0", "/dev/tty123", "/dev/console", ""})
+    for (const char* other :
+         {"/dev/pts/3", "/dev/tty", "/dev/tty0", "/dev/ttyS0", "/dev/tty123", "/dev/console", ""})
         EXPECT_EQ("", ConsoleScreenPath(other)) << other;
 }
 
@@ -36,7 +37,8 @@ TEST(ConsoleScreen, TheScreenComesBackWithItsCursor) {
     const fs::path device = fs::path(pattern) / "vcsa";
     // 3 rows of 4 columns, the cursor at column 2 of row 1.
     std::string screen = {3, 4, 2, 1};
-    for (int cell = 0; cell < 12; ++cell) screen += {static_cast<char>('A' + cell), static_cast<char>(0x07 + cell)};
+    for (int cell = 0; cell < 12; ++cell)
+        screen += {static_cast<char>('A' + cell), static_cast<char>(0x07 + cell)};
     std::ofstream(device, std::ios::binary) << screen;
     {
         ConsoleScreen console;

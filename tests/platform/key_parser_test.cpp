@@ -116,12 +116,19 @@ TEST(KeyParser, AFunctionKeyOverASlowLinkStaysOneKey) {
 
 TEST(KeyParser, EscapeDelaySettingAsNcursesReadsIt) {
     const std::pair<const char*, int> cases[] = {
-        {nullptr, KeyParser::DefaultEscapeWaitMs}, {"", KeyParser::DefaultEscapeWaitMs},
-        {"25", 25}, {"0", 0}, {"1000", 1000}, {"10000", 10000},
-        {"10001", KeyParser::DefaultEscapeWaitMs}, {"-5", KeyParser::DefaultEscapeWaitMs},
-        {"50ms", KeyParser::DefaultEscapeWaitMs}, {"99999999999", KeyParser::DefaultEscapeWaitMs},
+        {nullptr, KeyParser::DefaultEscapeWaitMs},
+        {"", KeyParser::DefaultEscapeWaitMs},
+        {"25", 25},
+        {"0", 0},
+        {"1000", 1000},
+        {"10000", 10000},
+        {"10001", KeyParser::DefaultEscapeWaitMs},
+        {"-5", KeyParser::DefaultEscapeWaitMs},
+        {"50ms", KeyParser::DefaultEscapeWaitMs},
+        {"99999999999", KeyParser::DefaultEscapeWaitMs},
     };
-    for (const auto& [value, waitMs] : cases) EXPECT_EQ(waitMs, EscapeWaitFromSetting(value)) << (value ? value : "none");
+    for (const auto& [value, waitMs] : cases)
+        EXPECT_EQ(waitMs, EscapeWaitFromSetting(value)) << (value ? value : "none");
 }
 
 TEST(KeyParser, ALateColourAnswerIsNoKey) {

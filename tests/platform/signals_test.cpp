@@ -41,7 +41,8 @@ TEST(TerminalSignals, AResizeThatComesWhileTheLastIsTakenIsNeverLost) {
         const int before = taken.load();
         ::raise(SIGWINCH);
         const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (taken.load() == before && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        while (taken.load() == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         if (taken.load() == before) lost = trial + 1;
     }
     stop.store(true);
@@ -98,7 +99,8 @@ TEST(TerminalSignals, AnEndSignalWritesAWholeRestoreTextWhateverIsBeingRewritten
         ::kill(child, SIGTERM);
         std::string written;
         char buffer[1024];
-        for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<size_t>(got));
+        for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            written.append(buffer, static_cast<size_t>(got));
         ::close(fds[0]);
         int status = 0;
         ::waitpid(child, &status, 0);

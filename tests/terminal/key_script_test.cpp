@@ -120,11 +120,12 @@ TEST(KeyScript, NeverDependsOnTerm) {
         SCOPED_TRACE(environment);
         ScriptDirectory directory;
         std::ofstream(directory.Path() / "PAGES.ZIP", std::ios::binary) << archive;
-        EXPECT_EQ(0, directory.Run(std::string("printf '\\r\\033[19~' | env ") + environment + " '" + VNCAT_PATH +
-                                   "' /PAGES.ZIP >out 2>err"));
+        EXPECT_EQ(0, directory.Run(std::string("printf '\\r\\033[19~' | env ") + environment + " '" +
+                                   VNCAT_PATH + "' /PAGES.ZIP >out 2>err"));
         EXPECT_EQ(EmulatedList(archive, {KeyEnter, KeyF8}), ReadAll(directory.Path() / "ARCLIST.TXT"));
         EXPECT_EQ("", ReadAll(directory.Path() / "err"));
-        EXPECT_EQ(0, directory.Run(std::string("env ") + environment + " '" + VNSYS_PATH + "' </dev/null >out 2>err"));
+        EXPECT_EQ(0, directory.Run(std::string("env ") + environment + " '" + VNSYS_PATH +
+                                   "' </dev/null >out 2>err"));
         EXPECT_EQ("", ReadAll(directory.Path() / "err"));
     }
 }

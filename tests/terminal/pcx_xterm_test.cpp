@@ -345,9 +345,8 @@ TEST(PcxInXterm, WithoutSixelsTheSameXtermGetsSymbolArtInTheColoursItAnswersFor)
         std::sort(runs.begin(), runs.end());
         return static_cast<int>(std::unique(runs.begin(), runs.end()) - runs.begin());
     };
-    const std::optional<Screenshot> shot = PictureInXterm({}, [&](const Screenshot& s) {
-        return distinct(RunsDownColumn(s, 20)) >= 15;
-    });
+    const std::optional<Screenshot> shot =
+        PictureInXterm({}, [&](const Screenshot& s) { return distinct(RunsDownColumn(s, 20)) >= 15; });
     ASSERT_TRUE(shot.has_value());
     const std::vector<uint32_t> runs = RunsDownColumn(*shot, 20);
     EXPECT_GE(distinct(runs), 15) << ::testing::PrintToString(runs);

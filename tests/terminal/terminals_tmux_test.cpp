@@ -88,7 +88,9 @@ TEST(TerminalsInTmux, ATermWithoutAnEntryGetsTheBuiltInDescription) {
 TEST(TerminalsInTmux, ATerminalThatCannotShowTheScreenIsToldSoBeforeAnythingIsDrawn) {
     Workspace workspace("vantrel-terms");
     workspace.AddFile("X.ZIP", NotZip);
-    CompileTerminfo(workspace, "vantrel-nocup|a terminal without cursor addressing,\n\tam, cols#80, lines#24, bel=^G, cr=\\r,\n");
+    CompileTerminfo(
+        workspace,
+        "vantrel-nocup|a terminal without cursor addressing,\n\tam, cols#80, lines#24, bel=^G, cr=\\r,\n");
     START_PANE(pane, workspace);
     // The status the program ended with and the terminal's line modes.
     pane.Type(
@@ -239,7 +241,7 @@ TEST(TerminalsInTmux, CtrlZAndFgAtEveryWaitGiveTheTerminalBackAndRedrawExactly) 
     struct Wait {
         const char* name;
         std::string program;
-        std::string shown;  // text of the wait's screen ("" for the picture)
+        std::string shown;                // text of the wait's screen ("" for the picture)
         std::vector<std::string> finish;  // keys that end the program from there, one wait each
         int status;
     };
@@ -308,13 +310,14 @@ TEST(TerminalsInTmux, PaddingInCapabilitiesNeverReachesTheTerminal) {
     Workspace workspace("vantrel-terms");
     workspace.AddFile("X.ZIP", NotZip);
     workspace.AddFixture("pcx/bands640x350.pcx", "BANDS.PCX");
-    const fs::path terminfo = CompileTerminfo(workspace,
-                                              "vantrel-padded|xterm with padding on what the programs send,\n"
-                                              "\tcup=\\E[%i%p1%d;%p2%dH$<5>, clear=\\E[H\\E[2J$<50>,\n"
-                                              "\thome=\\E[H$<5>, smcup=\\E[?1049h$<20>, rmcup=\\E[?1049l$<20>,\n"
-                                              "\tcivis=\\E[?25l$<5>, cnorm=\\E[?12l\\E[?25h$<5>, sgr0=\\E(B\\E[m$<2>,\n"
-                                              "\tsetaf=\\E[3%p1%dm$<1>, setab=\\E[4%p1%dm$<1>, bel=^G$<10>,\n"
-                                              "\tuse=xterm-256color,\n");
+    const fs::path terminfo =
+        CompileTerminfo(workspace,
+                        "vantrel-padded|xterm with padding on what the programs send,\n"
+                        "\tcup=\\E[%i%p1%d;%p2%dH$<5>, clear=\\E[H\\E[2J$<50>,\n"
+                        "\thome=\\E[H$<5>, smcup=\\E[?1049h$<20>, rmcup=\\E[?1049l$<20>,\n"
+                        "\tcivis=\\E[?25l$<5>, cnorm=\\E[?12l\\E[?25h$<5>, sgr0=\\E(B\\E[m$<2>,\n"
+                        "\tsetaf=\\E[3%p1%dm$<1>, setab=\\E[4%p1%dm$<1>, bel=^G$<10>,\n"
+                        "\tuse=xterm-256color,\n");
     START_PANE(pane, workspace);
     const fs::path recording = workspace.Path() / "pty.bin";
     pane.RecordOutput(recording);
