@@ -343,5 +343,37 @@ TEST(TerminalsInTmux, PaddingInCapabilitiesNeverReachesTheTerminal) {
     EXPECT_EQ(std::string::npos, bytes.find("$<")) << ::testing::PrintToString(bytes.substr(0, 400));
 }
 
+// A library hidden from the program alone: /dev/null mounted over the
+// file in a mount namespace of its own (root only).
+bool CanHideLibraries() { return std::system("unshare -m true >/dev/null 2>&1") == 0; }
+
+std::string Hidden(const std::string& soname, const std::string& command) {
+    return "unshare -m sh -c 'mount --bind /dev/null \"$(readlink -f \"$(/sbin/ldconfig -p | sed -n \"s/.*" + soname +
+           " .*=> //p\" | head -n 1)\")\" && exec " + command + "'";
+}
+
+TEST(TerminalsInTmux, AMissingLibraryIsNamedByItsPackage) {
+    if (!CanHideLibraries()) GTEST_SKIP() << "no mount namespace to hide a library in";
+    Workspace workspace("vantrel-terms");
+    workspace.AddFile("X.ZIP", NotZip);
+    workspace.AddFixture("pcx/bands640x350.pcx", "BANDS.PCX");
+    START_PANE(pane, workspace);
+    struct Case {
+        std::string soname, command, line;
+    };
+    const std::vector<Case> cases = {
+        {"libtinfo.so.6", "./vncat /X.ZIP", "vncat: libtinfo.so.6 cannot be loaded (install libtinfo6)"},
+        {"libchafa.so.0", "./vncat /BANDS.PCX", "vncat: BANDS.PCX: libchafa.so.0 cannot be loaded (install libchafa0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.soname);
+        pane.Type("clear; " + Hidden(c.soname, c.command) + " 2>err; echo status=$?");
+        ASSERT_TRUE(pane.WaitForText("status=")) << pane.Capture();
+        ASSERT_TRUE(pane.WaitForText("status=1\n$")) << pane.Capture();
+        EXPECT_EQ(c.line + "\n", ReadAll(workspace.Path() / "err"));
+        EXPECT_EQ("0 1", pane.Format("#{alternate_on} #{cursor_flag}"));
+    }
+}
+
 }  // namespace
 }  // namespace vantrel
