@@ -12,13 +12,13 @@ namespace vantrel {
 
 namespace {
 constexpr size_t HeaderBytes = 4;
-constexpr size_t LargestScreenBytes = HeaderBytes + 2 * 512 * 512;
+constexpr size_t LargestScreenBytes = HeaderBytes + size_t{2} * 512 * 512;
 }  // namespace
 
 std::string ConsoleScreenPath(std::string_view terminalPath) {
-    constexpr std::string_view Prefix = "/dev/tty";
-    if (!terminalPath.starts_with(Prefix)) return {};
-    const std::string_view number = terminalPath.substr(Prefix.size());
+    constexpr std::string_view prefix = "/dev/tty";
+    if (!terminalPath.starts_with(prefix)) return {};
+    const std::string_view number = terminalPath.substr(prefix.size());
     if (number.empty() || number.size() > 2 || number[0] == '0') return {};
     for (const char c : number) {
         if (c < '0' || c > '9') return {};

@@ -210,14 +210,14 @@ void HostTerminal::MakeLineDrawing() {
     static constexpr struct {
         char vt100;
         char32_t glyph;
-    } Glyphs[] = {
+    } glyphs[] = {
         {'l', 0x250C}, {'k', 0x2510}, {'m', 0x2514}, {'j', 0x2518}, {'t', 0x251C},
         {'u', 0x2524}, {'w', 0x252C}, {'v', 0x2534}, {'n', 0x253C}, {'q', 0x2500},
         {'x', 0x2502}, {'a', 0x2592}, {'f', 0x00B0}, {'g', 0x00B1}, {'~', 0x00B7},
         {'y', 0x2264}, {'z', 0x2265}, {'{', 0x03C0}, {'}', 0x00A3},
     };
     for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
-        for (const auto& entry : Glyphs) {
+        for (const auto& entry : glyphs) {
             if (entry.vt100 != acsc[i]) continue;
             for (int code = 0x01; code < 0xFF; ++code) {
                 if (Cp437Glyph(static_cast<uint8_t>(code)) == entry.glyph)

@@ -67,6 +67,7 @@ void TmuxOption(const Workspace& workspace, const std::string& option) {
 TEST(TerminalsInTmux, ATermWithoutAnEntryGetsTheBuiltInDescription) {
     Workspace workspace("vantrel-terms");
     workspace.AddFile("X.ZIP", NotZip);
+    workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
     START_PANE(pane, workspace);
     for (const char* term : {"xterm-kitty", "foot", "alacritty", "wezterm", "xterm-ghostty"}) {
         SCOPED_TRACE(term);
@@ -83,6 +84,14 @@ TEST(TerminalsInTmux, ATermWithoutAnEntryGetsTheBuiltInDescription) {
         ASSERT_TRUE(pane.WaitForText("status=1\n$")) << pane.Capture();
         EXPECT_EQ("0 1", pane.Format("#{alternate_on} #{cursor_flag}"));
     }
+    // The keys in the xterm forms: a cursor key turns the page, F3 saves.
+    pane.Type("clear; TERM=foot ./vncat /PAGES.ZIP; echo status=$?");
+    ASSERT_TRUE(pane.WaitForText("Page 1 of 2")) << pane.Capture();
+    pane.Keys("Down");
+    ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
+    pane.Keys("F3");
+    ASSERT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();
+    EXPECT_EQ(EmulatedList({0x5000, KeyF3}), ReadAll(workspace.Path() / "ARCLIST.TXT"));
 }
 
 TEST(TerminalsInTmux, ATerminalThatCannotShowTheScreenIsToldSoBeforeAnythingIsDrawn) {
