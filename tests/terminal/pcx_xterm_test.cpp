@@ -181,7 +181,10 @@ public:
             number.append(buffer, static_cast<size_t>(got));
         }
         ::close(fds[0]);
-        if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+        if (const size_t end = number.find('\n'); end != std::string::npos) {
+            display_ = ":";
+            display_.append(number, 0, end);
+        }
     }
 
     // Empty when the server did not start.
