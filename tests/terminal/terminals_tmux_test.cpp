@@ -336,12 +336,18 @@ TEST(TerminalsInTmux, PaddingInCapabilitiesNeverReachesTheTerminal) {
     pane.Keys("Escape");
     ASSERT_TRUE(pane.WaitForText("status=1\n$")) << pane.Capture();
     pane.Type(environment + " ./vncat /BANDS.PCX 2>/dev/null; echo status=$?");
-    ASSERT_TRUE(WaitUntil([&] { return pane.Format("#{alternate_on}") == "1"; })) << pane.Capture();
-    std::this_thread::sleep_for(500ms);
-    pane.Keys("Space");
-    std::this_thread::sleep_for(300ms);
-    pane.Keys("Escape");
-    ASSERT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();
+    ASSERT_TRUE(WaitUntil([&] {
+        return pane.Format("#{alternate_on}") == "1" && pane.Capture().find_first_not_of(" \n") != std::string::npos;
+    })) << pane.Capture();
+    // An Esc that comes while the picture is still being drawn is typed
+    // ahead and thrown away: it is pressed until the program ends.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            pane.Keys("Escape");
+            return WaitUntil([&] { return pane.Capture().find("status=0\n$") != std::string::npos; }, 1s);
+        },
+        20s))
+        << pane.Capture();
     pane.StopRecording();
     std::string bytes;
     ASSERT_TRUE(WaitUntil([&] {
