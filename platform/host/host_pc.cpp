@@ -4,9 +4,9 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
 #include "platform/host/host_facts.h"
 
