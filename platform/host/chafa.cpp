@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "platform/host/tinfo.h"
+
 namespace vantrel {
 
 namespace {
@@ -74,13 +76,8 @@ bool ChafaLibrary::Load(std::string& problem) {
     if (handle_ != nullptr) return true;
     // glib and chafa keep process-wide state and are not made to be
     // unloaded: once loaded they stay for the life of the process.
-    void* handle = ::dlopen("libchafa.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (handle == nullptr) {
-        const char* error = ::dlerror();
-        problem = "libchafa.so.0 cannot be loaded to show the picture (" +
-                  std::string(error ? error : "not found") + ")";
-        return false;
-    }
+    void* handle = OpenLibrary("libchafa.so.0", "libchafa0", problem);
+    if (handle == nullptr) return false;
     auto* api = new Api{};
     bool complete = true;
     auto bind = [&](auto& function, const char* name) {

@@ -34,15 +34,23 @@ bool EnvironmentHas(const char* name, const char* value = nullptr) {
     return value == nullptr || std::strcmp(set, value) == 0;
 }
 
+// The colours the terminal's description and COLORTERM tell of: any
+// COLORTERM names a terminal of at least 16.
 SymbolColours TerminalColours() {
     if (EnvironmentHas("COLORTERM", "truecolor") || EnvironmentHas("COLORTERM", "24bit")) {
         return SymbolColours::TrueColour;
     }
     const int colours = TerminfoNumber("colors");
     if (colours >= 256) return SymbolColours::Colours256;
-    if (colours >= 16) return SymbolColours::Colours16;
+    if (colours >= 16 || EnvironmentHas("COLORTERM")) return SymbolColours::Colours16;
     return SymbolColours::Colours8;
 }
+
+// Colours 255 and 15 asked for (OSC 4), then the device attributes, which
+// every terminal answers, so that a terminal that keeps quiet about colours
+// costs no full wait.
+constexpr char ColourQuery[] = "\x1b]4;255;?\x1b\\\x1b]4;15;?\x1b\\\x1b[c";
+constexpr int ColourQueryWaitMs = 300;
 
 // Symbol rows end in a bare line feed; in raw mode the cursor must also be
 // sent back to the first column.
@@ -66,6 +74,12 @@ std::optional<PictureMode> PictureModeSetting(const char* value) {
     if (setting == "iterm") return PictureMode::Iterm2;
     if (setting == "symbols") return PictureMode::Symbols;
     return std::nullopt;
+}
+
+SymbolColours ColoursFromAnswers(std::string_view answers) {
+    if (answers.find("\x1b]4;255;") != std::string_view::npos) return SymbolColours::Colours256;
+    if (answers.find("\x1b]4;15;") != std::string_view::npos) return SymbolColours::Colours16;
+    return SymbolColours::Colours8;
 }
 
 bool ReportsSixels(std::string_view report) {
@@ -105,7 +119,7 @@ std::string PictureText(const PlanarMemory& planes, ChafaLibrary& chafa, const P
     ComposePicture(planes, rgb);
     std::string text = chafa.Render(rgb.data(), GraphicsWidth, GraphicsHeight, cells, mode, colours);
     if (mode == PictureMode::Symbols) text = WithCarriageReturns(text);
-    return TerminfoHome() + text + TerminfoString("sgr0");
+    return TerminfoHome() + text + CapabilityText("sgr0");
 }
 
 bool HostGraphics::SetGraphicsMode(std::string& problem) {
@@ -115,7 +129,17 @@ bool HostGraphics::SetGraphicsMode(std::string& problem) {
             mode_ = ChoosePictureMode();
             modeChosen_ = true;
         }
-        colours_ = TerminalColours();
+        if (!coloursChosen_) {
+            colours_ = TerminalColours();
+            // A description of eight colours (TERM=xterm) is often less
+            // than the terminal has: it is asked.
+            if (mode_ == PictureMode::Symbols && colours_ == SymbolColours::Colours8) {
+                std::string answers;
+                terminal_.Ask(ColourQuery, 'c', ColourQueryWaitMs, &answers);
+                colours_ = ColoursFromAnswers(answers);
+            }
+            coloursChosen_ = true;
+        }
     }
     if (!fontLoaded_) {
         font_ = LoadBiosFont();
@@ -153,7 +177,7 @@ void HostGraphics::SetTextMode(uint8_t mode) {
     const uint16_t segment = mode == 7 ? MonoTextSegment : ColorTextSegment;
     for (uint16_t i = 0; i < 2000; ++i) memory_.WriteWord(segment, static_cast<uint16_t>(2 * i), 0x0720);
     if (graphicsMode_ && terminal_.Drawing())
-        terminal_.WriteRaw(TerminfoString("sgr0") + TerminfoString("clear"));
+        terminal_.WriteRaw(CapabilityText("sgr0") + CapabilityText("clear"));
     graphicsMode_ = false;
     terminal_.SetResizeHandler(nullptr);
     terminal_.SetTextModeActive(true);
@@ -202,7 +226,7 @@ void HostGraphics::DrawPicture() {
     const PictureCells cells = FitPicture(terminal_.Columns(), rows, cellWidth, cellHeight);
     // Cleared with the terminal's own colours, not those the text screen
     // last used.
-    std::string text = clearFirst_ ? TerminfoString("sgr0") + TerminfoString("clear") : std::string();
+    std::string text = clearFirst_ ? CapabilityText("sgr0") + CapabilityText("clear") : std::string();
     clearFirst_ = false;
     text += PictureText(planes_, chafa_, cells, mode_, colours_, rgb_);
     terminal_.WriteRaw(text);

@@ -37,6 +37,10 @@ std::optional<PictureMode> PictureModeSetting(const char* value);
 // terminal's class, not an attribute.
 bool ReportsSixels(std::string_view report);
 
+// The colours a terminal has by its answers to colour queries (OSC 4) for
+// colours 255 and 15: 256, 16, or 8 when it answered neither.
+SymbolColours ColoursFromAnswers(std::string_view answers);
+
 // The terminal text that draws the visible planes through the palette into
 // the cells, from the top left corner. rgb is working space.
 std::string PictureText(const PlanarMemory& planes, ChafaLibrary& chafa, const PictureCells& cells,
@@ -80,6 +84,7 @@ private:
     bool clearFirst_ = false;
     PictureMode mode_ = PictureMode::Symbols;
     bool modeChosen_ = false;
+    bool coloursChosen_ = false;
     SymbolColours colours_ = SymbolColours::Colours256;
     std::vector<uint8_t> rgb_;
 };

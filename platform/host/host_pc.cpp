@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -100,6 +101,20 @@ std::filesystem::path WorkingDirectory(std::string& error) {
     return ".";
 }
 
+// The display the terminal makes; a terminal that cannot show the screen
+// ends the run here, with one line on standard error, before anything is
+// drawn or the keyboard's modes change.
+HostDisplayKind UsableDisplay(const HostTerminal& terminal, const char* programPath) {
+    if (!terminal.Problem().empty()) {
+        const std::string path = programPath != nullptr ? programPath : "";
+        const std::string line =
+            std::filesystem::path(path).filename().string() + ": " + terminal.Problem() + "\n";
+        HostErrorOutput().Write(line);
+        std::exit(1);
+    }
+    return terminal.Colour() ? HostDisplayKind::VgaColor : HostDisplayKind::VgaMono;
+}
+
 std::string TailFromArguments(int argc, char** argv) {
     std::string tail;
     for (int i = 1; i < argc; ++i) {
@@ -113,7 +128,7 @@ std::string TailFromArguments(int argc, char** argv) {
 HostPc::HostPc(int argc, char** argv, MachineFacts facts)
     : commandTail_(TailFromArguments(argc, argv)),
       terminal_(memory_),
-      kind_(terminal_.Colour() ? HostDisplayKind::VgaColor : HostDisplayKind::VgaMono),
+      kind_(UsableDisplay(terminal_, argc > 0 ? argv[0] : nullptr)),
       ports_(terminal_, cmos_, graphics_),
       videoBios_(terminal_, kind_),
       dos_(memory_, "/", WorkingDirectory(workingDirectoryError_), commandTail_),

@@ -150,6 +150,17 @@ size_t Utf8Length(uint8_t lead) {
 
 }  // namespace
 
+int EscapeWaitFromSetting(const char* value) {
+    if (value == nullptr || *value == '\0') return KeyParser::DefaultEscapeWaitMs;
+    int number = 0;
+    for (const char* at = value; *at != '\0'; ++at) {
+        if (*at < '0' || *at > '9') return KeyParser::DefaultEscapeWaitMs;
+        number = number * 10 + (*at - '0');
+        if (number > 10000) return KeyParser::DefaultEscapeWaitMs;
+    }
+    return number;
+}
+
 uint16_t KeyOfByte(uint8_t byte) {
     switch (byte) {
         case 0x00: return 0x0300;  // Ctrl+2
@@ -190,7 +201,7 @@ void KeyParser::Add(uint8_t byte) {
 void KeyParser::Timeout(int elapsedMs) {
     if (held_.empty()) return;
     waitedMs_ += elapsedMs;
-    if (waitedMs_ >= EscapeWaitMs) Finish();
+    if (waitedMs_ >= escapeWaitMs_) Finish();
 }
 
 void KeyParser::Finish() {
@@ -263,7 +274,24 @@ KeyParser::Match KeyParser::Classify(std::string_view bytes) const {
     if (bytes.size() < 2) return {Kind::Partial};
     if (bytes[1] == '[') return ClassifyCsi(bytes);
     if (bytes[1] == 'O') return ClassifySs3(bytes);
+    if (bytes[1] == ']' && unknown_ == UnknownSequence::Dropped) return ClassifyStringReport(bytes);
     return {Kind::NotSequence};
+}
+
+// ESC ] ... BEL or ESC \: a terminal's answer to a colour query that came
+// after it was waited for. Nothing of it is a key.
+KeyParser::Match KeyParser::ClassifyStringReport(std::string_view bytes) const {
+    for (size_t at = 2; at < bytes.size(); ++at) {
+        const auto byte = static_cast<uint8_t>(bytes[at]);
+        if (byte == 0x07) return {Kind::Unknown, at + 1};
+        if (byte == Esc) {
+            if (at + 1 >= bytes.size()) return {Kind::Partial};
+            if (bytes[at + 1] == '\\') return {Kind::Unknown, at + 2};
+            return {Kind::NotSequence};
+        }
+        if (byte < 0x20 || at >= LongestStringReport) return {Kind::NotSequence};
+    }
+    return {Kind::Partial};
 }
 
 KeyParser::Match KeyParser::ClassifyPlain(std::string_view bytes) const {

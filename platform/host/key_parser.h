@@ -24,10 +24,18 @@ enum class UnknownSequence {
 
 class KeyParser final {
 public:
-    // How long an ESC, or a sequence begun, waits for the rest.
-    static constexpr int EscapeWaitMs = 50;
+    // How long an ESC, or a sequence begun, waits for the rest by default:
+    // as long as tmux waits, so that a function key over ssh, mosh or a
+    // serial line stays one key.
+    static constexpr int DefaultEscapeWaitMs = 500;
+    // The longest string report (OSC) held before it is dropped.
+    static constexpr size_t LongestStringReport = 512;
 
-    explicit KeyParser(UnknownSequence unknown = UnknownSequence::EscapeThen) : unknown_(unknown) {}
+    explicit KeyParser(UnknownSequence unknown = UnknownSequence::EscapeThen,
+                       int escapeWaitMs = DefaultEscapeWaitMs)
+        : unknown_(unknown), escapeWaitMs_(escapeWaitMs) {}
+
+    int EscapeWaitMs() const { return escapeWaitMs_; }
 
     // A key string of the terminal's description (kf1, kcuu1, ...); it is
     // matched before the common forms. Strings that do not start with ESC
@@ -36,7 +44,7 @@ public:
 
     void Add(uint8_t byte);
     // Time that passed with no byte; a sequence begun is resolved once
-    // EscapeWaitMs have passed since its last byte.
+    // EscapeWaitMs() have passed since its last byte.
     void Timeout(int elapsedMs);
     // End of input: whatever is held is resolved now.
     void Finish();
@@ -60,14 +68,21 @@ private:
     Match ClassifyPlain(std::string_view bytes) const;
     Match ClassifyCsi(std::string_view bytes) const;
     Match ClassifySs3(std::string_view bytes) const;
+    Match ClassifyStringReport(std::string_view bytes) const;
     size_t LongestKeyString(std::string_view bytes, uint16_t& key) const;
 
     UnknownSequence unknown_;
     std::vector<std::pair<std::string, uint16_t>> keyStrings_;
     std::string held_;
     std::deque<uint16_t> keys_;
+    int escapeWaitMs_;
     int waitedMs_ = 0;
 };
+
+// The wait for the rest of a key that ESCDELAY sets, in milliseconds, as
+// ncurses reads it; the default for none or a value that is not a number
+// from 0 to 10000.
+int EscapeWaitFromSetting(const char* value);
 
 // The key word of a single byte typed: its character with the scan code of
 // the US keyboard key that makes it (Enter 1C0Dh, Backspace 0E08h, ...).

@@ -1,6 +1,7 @@
 // The host keyboard. At a terminal, input is read in raw mode (no echo, no
-// line editing, Ctrl+C still a signal) and whatever is typed ahead can be
-// seen without waiting; a lone ESC becomes Esc after a short pause. A key
+// line editing, Ctrl+C and Ctrl+Z still signals) and whatever is typed
+// ahead can be seen without waiting; a lone ESC becomes Esc after the pause
+// terminal programs allow (ESCDELAY, as ncurses reads it). A key
 // script is read a byte at a time, with no pauses: an ESC that no known
 // sequence follows is Esc, and so is every read after the end.
 #include "platform/host/keyboard.h"
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 #include "platform/host/signals.h"
 
@@ -33,6 +35,32 @@ constexpr NamedKey TerminfoKeys[] = {
 
 }  // namespace
 
+std::string TakeStringReports(std::string& bytes) {
+    std::string reports;
+    for (size_t start = bytes.find("\x1b]"); start != std::string::npos; start = bytes.find("\x1b]", start)) {
+        size_t end = start + 2;
+        size_t length = 0;
+        while (end < bytes.size()) {
+            if (bytes[end] == '\a') {
+                length = end + 1 - start;
+                break;
+            }
+            if (bytes[end] == '\x1b' && end + 1 < bytes.size() && bytes[end + 1] == '\\') {
+                length = end + 2 - start;
+                break;
+            }
+            ++end;
+        }
+        if (length == 0) {
+            ++start;
+            continue;
+        }
+        reports += bytes.substr(start, length);
+        bytes.erase(start, length);
+    }
+    return reports;
+}
+
 std::string TakeReport(std::string& bytes, char final) {
     for (size_t start = bytes.find("\x1b[?"); start != std::string::npos;
          start = bytes.find("\x1b[?", start + 1)) {
@@ -50,11 +78,14 @@ std::string TakeReport(std::string& bytes, char final) {
 HostKeyboard::HostKeyboard(HostTerminal& terminal)
     : terminal_(terminal),
       source_(::isatty(STDIN_FILENO) != 0 ? Source::Terminal : Source::Script),
-      parser_(source_ == Source::Terminal ? UnknownSequence::Dropped : UnknownSequence::EscapeThen) {
+      parser_(source_ == Source::Terminal ? UnknownSequence::Dropped : UnknownSequence::EscapeThen,
+              EscapeWaitFromSetting(std::getenv("ESCDELAY"))) {
     AddKeyStrings();
     if (source_ == Source::Terminal) {
         EnterRawMode();
-        terminal_.SetReportReader([this](char final, int timeoutMs) { return ReadReport(final, timeoutMs); });
+        terminal_.SetReportReader([this](char final, int timeoutMs, std::string* strings) {
+            return ReadReport(final, timeoutMs, strings);
+        });
     }
 }
 
@@ -71,18 +102,19 @@ void HostKeyboard::AddKeyStrings() {
 }
 
 void HostKeyboard::EnterRawMode() {
-    termios modes{};
-    if (::tcgetattr(STDIN_FILENO, &modes) != 0) return;
-    KeepInputModes(STDIN_FILENO, modes);
+    termios cooked{};
+    if (::tcgetattr(STDIN_FILENO, &cooked) != 0) return;
+    termios modes = cooked;
     // No echo, no line editing, no translation of CR; Ctrl+C stays the
-    // interrupt, while the quit and suspend characters become plain keys.
+    // interrupt and Ctrl+Z the suspend, while the quit character becomes
+    // a plain key.
     modes.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK));
     modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
     modes.c_lflag |= ISIG;
     modes.c_cc[VQUIT] = _POSIX_VDISABLE;
-    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
+    KeepInputModes(STDIN_FILENO, cooked, modes);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
 }
 
@@ -125,7 +157,7 @@ void HostKeyboard::ReadInput() {
     for (ssize_t i = 0; i < got; ++i) parser_.Add(bytes[i]);
 }
 
-std::string HostKeyboard::ReadReport(char final, int timeoutMs) {
+std::string HostKeyboard::ReadReport(char final, int timeoutMs, std::string* strings) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string bytes;
@@ -144,6 +176,7 @@ std::string HostKeyboard::ReadReport(char final, int timeoutMs) {
             break;
         }
         bytes.append(buffer, static_cast<size_t>(got));
+        if (strings != nullptr) *strings += TakeStringReports(bytes);
         report = TakeReport(bytes, final);
     }
     // Keys typed around the report, in the order they came.
@@ -152,19 +185,28 @@ std::string HostKeyboard::ReadReport(char final, int timeoutMs) {
     return report;
 }
 
+bool HostKeyboard::Ignored(uint16_t key) const { return key != KeyEsc && terminal_.TooSmallForText(); }
+
+void HostKeyboard::DropIgnoredKeys() {
+    while (parser_.HasKey() && Ignored(parser_.FrontKey())) parser_.TakeKey();
+}
+
 std::optional<uint16_t> HostKeyboard::PeekKey() {
     if (source_ == Source::Script || ended_) return std::nullopt;
+    DropIgnoredKeys();
     while (!parser_.HasKey() && !ended_) {
         if (!WaitForInput(0)) {
             // A sequence begun is finished first, so that an Esc typed
             // ahead is seen as typed ahead.
             if (!parser_.Holding()) break;
-            if (!WaitForInput(KeyParser::EscapeWaitMs)) {
-                parser_.Timeout(KeyParser::EscapeWaitMs);
+            if (!WaitForInput(parser_.EscapeWaitMs())) {
+                parser_.Timeout(parser_.EscapeWaitMs());
+                DropIgnoredKeys();
                 continue;
             }
         }
         if (!ended_) ReadInput();
+        DropIgnoredKeys();
     }
     if (parser_.HasKey()) return parser_.FrontKey();
     return std::nullopt;
@@ -172,12 +214,19 @@ std::optional<uint16_t> HostKeyboard::PeekKey() {
 
 uint16_t HostKeyboard::ReadKey() {
     for (;;) {
-        if (parser_.HasKey()) return parser_.TakeKey();
+        // While the terminal is too small for the screen only Esc counts:
+        // no key turns a page or saves what nobody sees.
+        if (parser_.HasKey()) {
+            const uint16_t key = parser_.TakeKey();
+            if (!Ignored(key)) return key;
+            continue;
+        }
         if (ended_) return KeyEsc;
         terminal_.Present();
-        const int timeoutMs = source_ == Source::Terminal && parser_.Holding() ? KeyParser::EscapeWaitMs : -1;
+        const int waitMs = parser_.EscapeWaitMs();
+        const int timeoutMs = source_ == Source::Terminal && parser_.Holding() ? waitMs : -1;
         if (!WaitForInput(timeoutMs)) {
-            parser_.Timeout(KeyParser::EscapeWaitMs);
+            parser_.Timeout(waitMs);
             continue;
         }
         if (!ended_) ReadInput();

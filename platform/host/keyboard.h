@@ -20,6 +20,9 @@ namespace vantrel {
 // digits and ';') out of bytes read from a terminal and returns it; empty,
 // with bytes unchanged, when they hold none.
 std::string TakeReport(std::string& bytes, char final);
+// Takes every whole string report ESC ] ... (ended by BEL or ESC \\) out of
+// the bytes and returns them, in order.
+std::string TakeStringReports(std::string& bytes);
 
 class HostKeyboard final : public Keyboard {
 public:
@@ -47,7 +50,11 @@ private:
     void ReadInput();
     // The terminal's answer to a query just sent (see HostTerminal::Ask);
     // whatever else comes in meanwhile is kept as keys.
-    std::string ReadReport(char final, int timeoutMs);
+    // String reports that come before it are added to strings.
+    std::string ReadReport(char final, int timeoutMs, std::string* strings);
+    // Keys that count for nothing now (see ReadKey).
+    bool Ignored(uint16_t key) const;
+    void DropIgnoredKeys();
 
     HostTerminal& terminal_;
     Source source_;

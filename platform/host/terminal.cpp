@@ -5,52 +5,21 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/ascii.h"
 #include "platform/host/cp437.h"
 #include "platform/host/signals.h"
-#include "platform/host/tinfo.h"
+#include "platform/host/terminfo_text.h"
 
 namespace vantrel {
 
 namespace {
 
-// tputs hands each byte to a plain function; it lands here.
-std::string* collected = nullptr;
-
-int CollectByte(int byte) {
-    collected->push_back(static_cast<char>(byte));
-    return byte;
-}
-
-// A capability string (or one tiparm made of it) appended as tputs writes
-// it, padding and all.
-void Append(std::string& out, const char* capability) {
-    if (capability == nullptr || *capability == '\0') return;
-    const Tinfo* tinfo = LoadedTinfo();
-    if (tinfo == nullptr) return;
-    collected = &out;
-    tinfo->tputs(capability, 1, CollectByte);
-    collected = nullptr;
-}
-
-void Append(std::string& out, const std::string& capability) { Append(out, capability.c_str()); }
-
-// The capability with its parameters filled in.
-const char* Parm(const char* capability, int first, int second = 0) {
-    const Tinfo* tinfo = LoadedTinfo();
-    return tinfo != nullptr ? tinfo->tiparm(capability, first, second) : nullptr;
-}
-
-std::string StringCapability(const char* name) {
-    const Tinfo* tinfo = LoadedTinfo();
-    if (tinfo == nullptr || !tinfo->Described()) return {};
-    const char* text = tinfo->tigetstr(name);
-    if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return {};
-    return text;
-}
+void Append(std::string& out, const std::string& capability) { AppendCapability(out, capability); }
 
 // CGA colour numbers run blue, green, red in bits 0-2; ANSI ones red,
 // green, blue.
@@ -80,18 +49,16 @@ bool LocaleIsUtf8() {
 HostTerminal::HostTerminal(RealModeMemory& memory) : memory_(memory) {
     InstallTerminalSignals();
     const bool outputIsTerminal = ::isatty(STDOUT_FILENO) != 0;
-    int status = 0;
-    const bool inputIsTerminal = ::isatty(STDIN_FILENO) != 0;
-    const int descriptionFd = outputIsTerminal || !inputIsTerminal ? STDOUT_FILENO : STDIN_FILENO;
     // With standard output not a terminal nothing is drawn, and the keys
     // come from a key script in the xterm forms or not at all: the terminal
     // description is not loaded, which saves a good part of the start-up.
-    const Tinfo* tinfo = outputIsTerminal ? LoadTinfo() : LoadedTinfo();
+    // TERM counts only where there is a terminal to draw on.
     const bool described =
-        tinfo != nullptr && (tinfo->Described() || tinfo->setupterm(nullptr, descriptionFd, &status) == 0);
+        outputIsTerminal && DescribeTerminal(STDOUT_FILENO, outputIsTerminal, problem_) != DescriptionSource::None;
     if (described) ReadCapabilities();
     drawing_ = outputIsTerminal && described && !caps_.cup.empty();
     utf8_ = LocaleIsUtf8();
+    if (drawing_ && !utf8_) MakeLineDrawing();
     colour_ = !EnvironmentSet("NO_COLOR") &&
               (!described || (caps_.colors >= 8 && !caps_.setaf.empty() && !caps_.setab.empty()));
     ReadSize();
@@ -100,29 +67,29 @@ HostTerminal::HostTerminal(RealModeMemory& memory) : memory_(memory) {
 
 HostTerminal::~HostTerminal() { Restore(); }
 
-std::string HostTerminal::Capability(const char* name) const {
-    return StringCapability(name);
-}
+std::string HostTerminal::Capability(const char* name) const { return TerminfoString(name); }
 
 void HostTerminal::ReadCapabilities() {
-    caps_.clear = StringCapability("clear");
-    caps_.cup = StringCapability("cup");
-    caps_.smcup = StringCapability("smcup");
-    caps_.rmcup = StringCapability("rmcup");
-    caps_.civis = StringCapability("civis");
-    caps_.cnorm = StringCapability("cnorm");
-    caps_.sgr0 = StringCapability("sgr0");
-    caps_.bold = StringCapability("bold");
-    caps_.blink = StringCapability("blink");
-    caps_.rev = StringCapability("rev");
-    caps_.smul = StringCapability("smul");
-    caps_.setaf = StringCapability("setaf");
-    caps_.setab = StringCapability("setab");
-    caps_.bel = StringCapability("bel");
-    const Tinfo* tinfo = LoadedTinfo();
-    caps_.colors = tinfo->tigetnum("colors");
-    caps_.autoMargins = tinfo->tigetflag("am") > 0;
-    caps_.newlineGlitch = tinfo->tigetflag("xenl") > 0;
+    caps_.clear = TerminfoString("clear");
+    caps_.cup = TerminfoString("cup");
+    caps_.smcup = TerminfoString("smcup");
+    caps_.rmcup = TerminfoString("rmcup");
+    caps_.civis = TerminfoString("civis");
+    caps_.cnorm = TerminfoString("cnorm");
+    caps_.sgr0 = TerminfoString("sgr0");
+    caps_.bold = TerminfoString("bold");
+    caps_.blink = TerminfoString("blink");
+    caps_.rev = TerminfoString("rev");
+    caps_.smul = TerminfoString("smul");
+    caps_.setaf = TerminfoString("setaf");
+    caps_.setab = TerminfoString("setab");
+    caps_.bel = TerminfoString("bel");
+    caps_.smacs = TerminfoString("smacs");
+    caps_.rmacs = TerminfoString("rmacs");
+    caps_.enacs = TerminfoString("enacs");
+    caps_.colors = TerminfoNumber("colors");
+    caps_.autoMargins = TerminfoFlag("am");
+    caps_.newlineGlitch = TerminfoFlag("xenl");
 }
 
 void HostTerminal::ReadSize() {
@@ -140,7 +107,12 @@ void HostTerminal::ForgetScreen() {
 }
 
 void HostTerminal::NoticeResize() {
-    if (!TakeResizeNotice()) return;
+    // Both taken, so that neither note waits for the next wake.
+    const bool resized = TakeResizeNotice();
+    const bool continued = TakeContinueNotice();
+    if (!resized && !continued) return;
+    lineDrawing_ = false;
+    lineDrawingEnabled_ = false;
     ReadSize();
     ForgetScreen();
     tooSmallShown_ = false;
@@ -207,9 +179,14 @@ void HostTerminal::Draw(std::string& out) {
                 pen_ = sgr;
                 penKnown_ = true;
             }
-            if (Invisible(attribute)) out += ' ';
-            else if (utf8_) AppendUtf8(out, Cp437Glyph(character));
-            else out += AsciiStandIn(character);
+            if (Invisible(attribute)) {
+                EndLineDrawing(out);
+                out += ' ';
+            } else if (utf8_) {
+                AppendUtf8(out, Cp437Glyph(character));
+            } else {
+                AppendGlyph(out, character);
+            }
             shadow_[index] = word;
             if (column + 1 < columns_)
                 cursorColumn_ = column + 1;
@@ -217,27 +194,115 @@ void HostTerminal::Draw(std::string& out) {
                 cursorRow_ = cursorColumn_ = -1;
         }
     }
+    EndLineDrawing(out);
     lastTextRow_ = lastTextRow;
 }
 
+// The glyphs of the terminal's line drawing set (acsc, in the VT100's
+// letters) and the code page 437 codes that show them.
+void HostTerminal::MakeLineDrawing() {
+    if (caps_.smacs.empty() || caps_.rmacs.empty()) return;
+    const std::string acsc = TerminfoString("acsc");
+    static constexpr struct {
+        char vt100;
+        char32_t glyph;
+    } glyphs[] = {
+        {'l', 0x250C}, {'k', 0x2510}, {'m', 0x2514}, {'j', 0x2518}, {'t', 0x251C},
+        {'u', 0x2524}, {'w', 0x252C}, {'v', 0x2534}, {'n', 0x253C}, {'q', 0x2500},
+        {'x', 0x2502}, {'a', 0x2592}, {'f', 0x00B0}, {'g', 0x00B1}, {'~', 0x00B7},
+        {'y', 0x2264}, {'z', 0x2265}, {'{', 0x03C0}, {'}', 0x00A3},
+    };
+    for (size_t i = 0; i + 1 < acsc.size(); i += 2) {
+        for (const auto& entry : glyphs) {
+            if (entry.vt100 != acsc[i]) continue;
+            for (int code = 0x01; code < 0xFF; ++code) {
+                if (Cp437Glyph(static_cast<uint8_t>(code)) == entry.glyph)
+                    lineDrawingChar_[code] = acsc[i + 1];
+            }
+        }
+    }
+    // Printable ASCII is itself, whatever the table says.
+    for (int code = 0x20; code < 0x7F; ++code) lineDrawingChar_[code] = 0;
+    for (const char drawing : lineDrawingChar_) lineDrawingUsed_ = lineDrawingUsed_ || drawing != 0;
+}
+
+void HostTerminal::AppendGlyph(std::string& out, uint8_t character) {
+    const char drawing = lineDrawingChar_[character];
+    if (drawing == 0) {
+        EndLineDrawing(out);
+        out += AsciiStandIn(character);
+        return;
+    }
+    if (!lineDrawing_) {
+        if (!lineDrawingEnabled_) {
+            Append(out, caps_.enacs);
+            lineDrawingEnabled_ = true;
+        }
+        Append(out, caps_.smacs);
+        lineDrawing_ = true;
+    }
+    out += drawing;
+}
+
+void HostTerminal::EndLineDrawing(std::string& out) {
+    if (!lineDrawing_) return;
+    Append(out, caps_.rmacs);
+    lineDrawing_ = false;
+}
+
+bool HostTerminal::TooSmallForText() const {
+    return drawing_ && !restored_ && textModeActive_ &&
+           (screen_ == ScreenState::Normal || screen_ == ScreenState::Alternate) &&
+           (columns_ < TextColumns || rows_ < TextRows);
+}
+
+// What to do, in the middle of the terminal: the lines are broken at
+// blanks where the terminal is narrower than they are.
 void HostTerminal::DrawTooSmallNotice(std::string& out) {
     if (tooSmallShown_) return;
     Append(out, caps_.sgr0);
     Append(out, caps_.clear);
-    MoveTo(out, 0, 0);
-    std::string notice = "The terminal is " + std::to_string(columns_) + "x" + std::to_string(rows_) +
-                         "; this needs at least 80x25.";
-    if (columns_ > 1 && notice.size() >= static_cast<size_t>(columns_))
-        notice.resize(static_cast<size_t>(columns_ - 1));
-    out += notice;
+    const std::string texts[] = {
+        "The terminal is " + std::to_string(columns_) + "x" + std::to_string(rows_) +
+            "; this needs at least 80x25.",
+        "Enlarge the window, or press Esc to leave.",
+    };
+    const size_t width = static_cast<size_t>(std::max(columns_ - 1, 1));
+    std::vector<std::string> lines;
+    for (const std::string& text : texts) {
+        std::string line;
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t end = text.find(' ', at);
+            if (end == std::string::npos) end = text.size();
+            std::string word = text.substr(at, end - at);
+            at = end + 1;
+            if (!line.empty() && line.size() + 1 + word.size() > width) {
+                lines.push_back(line);
+                line.clear();
+            }
+            if (!line.empty()) line += ' ';
+            line += word.substr(0, width);
+        }
+        lines.push_back(line);
+    }
+    const int count = std::min(static_cast<int>(lines.size()), rows_);
+    const int top = (rows_ - count) / 2;
+    for (int i = 0; i < count; ++i) {
+        const std::string& line = lines[static_cast<size_t>(i)];
+        const int column = std::max((columns_ - static_cast<int>(line.size())) / 2, 0);
+        cursorRow_ = cursorColumn_ = -1;
+        MoveTo(out, top + i, column);
+        out += line;
+    }
     ForgetScreen();
     tooSmallShown_ = true;
-    lastTextRow_ = 0;
+    lastTextRow_ = top + count - 1;
 }
 
 void HostTerminal::MoveTo(std::string& out, int row, int column) {
     if (row == cursorRow_ && column == cursorColumn_) return;
-    Append(out, Parm(caps_.cup.c_str(), row, column));
+    Append(out, TerminfoParm(caps_.cup, row, column));
     cursorRow_ = row;
     cursorColumn_ = column;
 }
@@ -289,8 +354,8 @@ std::string HostTerminal::MakeSgr(uint8_t attribute) const {
     if (high && blink_) Append(out, caps_.blink);
     const int ansiForeground = AnsiColour(foreground & 0x07) + (brightForeground && sixteen ? 8 : 0);
     const int ansiBackground = AnsiColour(background) + (high && !blink_ && sixteen ? 8 : 0);
-    Append(out, Parm(caps_.setaf.c_str(), ansiForeground));
-    Append(out, Parm(caps_.setab.c_str(), ansiBackground));
+    Append(out, TerminfoParm(caps_.setaf, ansiForeground));
+    Append(out, TerminfoParm(caps_.setab, ansiBackground));
     return out;
 }
 
@@ -298,6 +363,13 @@ void HostTerminal::WholeScreenSaved() {
     if (!drawing_ || restored_ || screen_ == ScreenState::Alternate) return;
     std::string out;
     Append(out, caps_.sgr0);
+    if (caps_.smcup.empty()) {
+        // No alternate screen: on the Linux console its own screen memory
+        // keeps the user's screen.
+        const char* name = ::ttyname(STDOUT_FILENO);
+        if (console_.Save(ConsoleScreenPath(name != nullptr ? name : "")))
+            SetConsoleRestore(console_.Fd(), console_.Bytes().data(), console_.Bytes().size());
+    }
     Append(out, caps_.smcup);
     Append(out, caps_.clear);
     Send(out);
@@ -313,12 +385,11 @@ void HostTerminal::WholeScreenRestored() {
         Present();
         return;
     }
-    std::string out;
-    Append(out, caps_.sgr0);
-    // Without an alternate screen the user's screen cannot come back; at
-    // least the window goes.
-    Append(out, caps_.smcup.empty() ? caps_.clear : caps_.rmcup);
-    Send(out);
+    Send(RestoreText());
+    if (console_.Saved()) {
+        SetConsoleRestore(-1, nullptr, 0);
+        console_.Restore();
+    }
     screen_ = ScreenState::Released;
     UpdateRestoreText();
 }
@@ -358,10 +429,10 @@ void HostTerminal::WriteRaw(std::string_view bytes) {
     if (!restoreTextSet_) UpdateRestoreText();
 }
 
-std::string HostTerminal::Ask(std::string_view query, char final, int timeoutMs) {
+std::string HostTerminal::Ask(std::string_view query, char final, int timeoutMs, std::string* strings) {
     if (!drawing_ || restored_ || !reportReader_) return {};
     Send(query);
-    return reportReader_(final, timeoutMs);
+    return reportReader_(final, timeoutMs, strings);
 }
 
 void HostTerminal::SetTextModeActive(bool active) {
@@ -374,17 +445,29 @@ void HostTerminal::SetTextModeActive(bool active) {
 
 std::string HostTerminal::RestoreText() const {
     std::string out;
+    // A signal may come while the line drawing set is selected.
+    if (lineDrawingUsed_) Append(out, caps_.rmacs);
     Append(out, caps_.sgr0);
     if (screen_ == ScreenState::Alternate) {
-        Append(out, caps_.smcup.empty() ? caps_.clear : caps_.rmcup);
+        // The window goes first: where the alternate screen is missing or
+        // ignored (GNU screen with altscreen off, tmux with
+        // alternate-screen off) the user gets a clean screen with the cursor
+        // at the start of a line; where it works, leaving it shows the
+        // user's own screen and cursor again. The Linux console's saved
+        // screen is written back after this text.
+        if (!console_.Saved()) {
+            Append(out, caps_.clear);
+            Append(out, TerminfoParm(caps_.cup, 0, 0));
+        }
+        Append(out, caps_.rmcup);
     } else if (screen_ == ScreenState::Normal) {
         // The shell's prompt comes back on the line after the last one
         // that shows something.
         const int row = lastTextRow_ + 1;
         if (row < rows_) {
-            Append(out, Parm(caps_.cup.c_str(), row, 0));
+            Append(out, TerminfoParm(caps_.cup, row, 0));
         } else {
-            Append(out, Parm(caps_.cup.c_str(), rows_ - 1, 0));
+            Append(out, TerminfoParm(caps_.cup, rows_ - 1, 0));
             out += '\n';
         }
     }
@@ -392,19 +475,37 @@ std::string HostTerminal::RestoreText() const {
     return out;
 }
 
+// After a stop: the screen taken again as it was before it; the program
+// redraws what it shows.
+std::string HostTerminal::ResumeText() const {
+    std::string out;
+    if (screen_ == ScreenState::Alternate) {
+        Append(out, caps_.smcup);
+        Append(out, caps_.clear);
+    }
+    if (screen_ != ScreenState::Released && cursorHidden_) Append(out, caps_.civis);
+    return out;
+}
+
 void HostTerminal::UpdateRestoreText() {
     if (!drawing_ || restored_ || !touched_) return;
     SetScreenRestoreText(RestoreText());
+    SetScreenResumeText(ResumeText());
     restoreTextSet_ = true;
 }
 
 void HostTerminal::Restore() {
     if (restored_) return;
     if (drawing_ && touched_) Send(RestoreText());
+    if (console_.Saved()) {
+        SetConsoleRestore(-1, nullptr, 0);
+        console_.Restore();
+    }
     restored_ = true;
     screen_ = ScreenState::Released;
     cursorHidden_ = false;
     SetScreenRestoreText({});
+    SetScreenResumeText({});
     RestoreInputModes();
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/host/console_screen.h"
 #include "platform/memory.h"
 #include "platform/video_bios.h"
 
@@ -37,6 +38,13 @@ public:
 
     // Standard output is a terminal that we draw on.
     bool Drawing() const { return drawing_; }
+    // Standard output is a terminal whose description cannot draw the
+    // screen (TERM unset or "dumb", no cursor addressing, no libtinfo):
+    // the one line that says so; empty otherwise.
+    const std::string& Problem() const { return problem_; }
+    // The text screen is drawn but the terminal is smaller than 80x25, so
+    // the notice stands instead of it.
+    bool TooSmallForText() const;
     // The terminal shows at least 8 colours and NO_COLOR is not set;
     // otherwise cells are drawn as a monochrome display shows them.
     bool Colour() const { return colour_; }
@@ -69,9 +77,11 @@ public:
     // Sends a query that the terminal answers on its input with a report
     // ESC [ ? parameters final, and waits up to timeoutMs for it: the
     // report, or empty when none came in time (or nothing reads the
-    // terminal's input). The keyboard reads the answer and sets the reader.
-    std::string Ask(std::string_view query, char final, int timeoutMs);
-    void SetReportReader(std::function<std::string(char final, int timeoutMs)> reader) {
+    // terminal's input). String reports (ESC ] ...) that come before it are
+    // added to strings when it is given. The keyboard reads the answer and
+    // sets the reader.
+    std::string Ask(std::string_view query, char final, int timeoutMs, std::string* strings = nullptr);
+    void SetReportReader(std::function<std::string(char final, int timeoutMs, std::string* strings)> reader) {
         reportReader_ = std::move(reader);
     }
 
@@ -91,6 +101,9 @@ private:
     void NoticeResize();
     void Draw(std::string& out);
     void DrawTooSmallNotice(std::string& out);
+    void AppendGlyph(std::string& out, uint8_t character);
+    void EndLineDrawing(std::string& out);
+    void MakeLineDrawing();
     void MoveTo(std::string& out, int row, int column);
     const std::string& SgrFor(uint8_t attribute);
     std::string MakeSgr(uint8_t attribute) const;
@@ -99,6 +112,7 @@ private:
     void ForgetScreen();
     void UpdateRestoreText();
     std::string RestoreText() const;
+    std::string ResumeText() const;
     void Send(std::string_view bytes);
 
     RealModeMemory& memory_;
@@ -112,6 +126,10 @@ private:
     bool touched_ = false;  // something was sent
     bool restoreTextSet_ = false;
     bool restored_ = false;
+    bool lineDrawing_ = false;         // the terminal's line drawing set is selected
+    bool lineDrawingEnabled_ = false;  // enacs was sent
+    bool lineDrawingUsed_ = false;     // some code is drawn with it
+    std::string problem_;
     ScreenState screen_ = ScreenState::Untouched;
     int columns_ = TextColumns;
     int rows_ = TextRows;
@@ -120,9 +138,15 @@ private:
     // Capabilities, as the description gives them.
     struct Capabilities {
         std::string clear, cup, smcup, rmcup, civis, cnorm, sgr0, bold, blink, rev, smul, setaf, setab, bel;
+        std::string smacs, rmacs, enacs;
         int colors = 0;
         bool autoMargins = false, newlineGlitch = false;
     } caps_;
+
+    // For a terminal that does not take UTF-8: the character that draws
+    // each code in the terminal's line drawing set, 0 where it has none.
+    std::array<char, 256> lineDrawingChar_{};
+    ConsoleScreen console_;
 
     std::array<uint32_t, TextColumns * TextRows> shadow_{};
     std::array<std::string, 256> sgr_;
@@ -132,7 +156,7 @@ private:
     int cursorRow_ = -1;
     int cursorColumn_ = -1;
     std::function<void()> resizeHandler_;
-    std::function<std::string(char, int)> reportReader_;
+    std::function<std::string(char, int, std::string*)> reportReader_;
 };
 
 }  // namespace vantrel

@@ -1,4 +1,4 @@
-// Opening libtinfo with dlopen.
+// Opening libtinfo, and other libraries, with dlopen.
 #include "platform/host/tinfo.h"
 
 #include <dlfcn.h>
@@ -9,6 +9,7 @@ namespace {
 
 bool opened = false;
 Tinfo library;
+std::string problemText;
 
 template <typename Function>
 bool Find(void* handle, const char* name, Function& function) {
@@ -18,21 +19,31 @@ bool Find(void* handle, const char* name, Function& function) {
 
 }  // namespace
 
+void* OpenLibrary(const char* soname, const char* package, std::string& problem) {
+    void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (handle == nullptr) problem = std::string(soname) + " cannot be loaded (install " + package + ")";
+    return handle;
+}
+
 const Tinfo* LoadTinfo() {
     if (!opened) {
         opened = true;
-        void* handle = ::dlopen("libtinfo.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        void* handle = OpenLibrary("libtinfo.so.6", "libtinfo6", problemText);
         Tinfo found;
         if (handle != nullptr && Find(handle, "setupterm", found.setupterm) &&
             Find(handle, "tigetstr", found.tigetstr) && Find(handle, "tigetnum", found.tigetnum) &&
             Find(handle, "tigetflag", found.tigetflag) && Find(handle, "tiparm", found.tiparm) &&
             Find(handle, "tputs", found.tputs) && Find(handle, "cur_term", found.curTerm)) {
             library = found;
+        } else if (handle != nullptr) {
+            problemText = "libtinfo.so.6 lacks the terminfo functions (install libtinfo6)";
         }
     }
     return library.setupterm != nullptr ? &library : nullptr;
 }
 
 const Tinfo* LoadedTinfo() { return opened && library.setupterm != nullptr ? &library : nullptr; }
+
+std::string TinfoProblem() { return problemText; }
 
 }  // namespace vantrel

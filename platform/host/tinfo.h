@@ -1,11 +1,14 @@
 // ncurses' terminfo library, opened the first time a terminal is described,
 // so that a run with no terminal at either end (a key script) neither loads
-// nor relocates it.
+// nor relocates it; and the one way a library is opened with dlopen, which
+// names the Debian package of a library that is missing.
 #pragma once
 
 #ifndef VANTREL_HOST_FACE
 #error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
 #endif
+
+#include <string>
 
 namespace vantrel {
 
@@ -26,5 +29,12 @@ struct Tinfo {
 const Tinfo* LoadTinfo();
 // The library if it has been opened already, else nullptr.
 const Tinfo* LoadedTinfo();
+// Why LoadTinfo gave nullptr.
+std::string TinfoProblem();
+
+// dlopen of the library, kept loaded for the life of the process; nullptr
+// with "<soname> cannot be loaded (install <package>)" in problem when it
+// cannot be opened.
+void* OpenLibrary(const char* soname, const char* package, std::string& problem);
 
 }  // namespace vantrel

@@ -76,7 +76,7 @@ TEST(KeyParser, LoneEscIsEscOnlyAfterTheWait) {
     KeyParser parser(UnknownSequence::Dropped);
     parser.Add(0x1B);
     EXPECT_FALSE(parser.HasKey());
-    parser.Timeout(KeyParser::EscapeWaitMs - 1);
+    parser.Timeout(KeyParser::DefaultEscapeWaitMs - 1);
     EXPECT_FALSE(parser.HasKey());
     parser.Timeout(1);
     EXPECT_EQ(std::vector<uint16_t>{0x011B}, Keys(parser));
@@ -95,8 +95,49 @@ TEST(KeyParser, LoneEscIsEscOnlyAfterTheWait) {
     parser.Add(0x1B);
     parser.Add('[');
     parser.Add('1');
-    parser.Timeout(KeyParser::EscapeWaitMs);
+    parser.Timeout(KeyParser::DefaultEscapeWaitMs);
     EXPECT_EQ((std::vector<uint16_t>{0x011B, 0x1A5B, 0x0231}), Keys(parser));
+}
+
+TEST(KeyParser, AFunctionKeyOverASlowLinkStaysOneKey) {
+    // F3's ESC, then O R 150 ms later, as ssh or a serial line may bring
+    // them: one key with the default wait; with ESCDELAY=100, Esc and two
+    // letters.
+    for (const auto& [waitMs, keys] : std::vector<std::pair<int, std::vector<uint16_t>>>{
+             {KeyParser::DefaultEscapeWaitMs, {0x3D00}}, {100, {0x011B, 0x184F, 0x1352}}}) {
+        KeyParser parser(UnknownSequence::Dropped, waitMs);
+        parser.Add(0x1B);
+        parser.Timeout(150);
+        parser.Add('O');
+        parser.Add('R');
+        EXPECT_EQ(keys, Keys(parser)) << waitMs;
+    }
+}
+
+TEST(KeyParser, EscapeDelaySettingAsNcursesReadsIt) {
+    const std::pair<const char*, int> cases[] = {
+        {nullptr, KeyParser::DefaultEscapeWaitMs},
+        {"", KeyParser::DefaultEscapeWaitMs},
+        {"25", 25},
+        {"0", 0},
+        {"1000", 1000},
+        {"10000", 10000},
+        {"10001", KeyParser::DefaultEscapeWaitMs},
+        {"-5", KeyParser::DefaultEscapeWaitMs},
+        {"50ms", KeyParser::DefaultEscapeWaitMs},
+        {"99999999999", KeyParser::DefaultEscapeWaitMs},
+    };
+    for (const auto& [value, waitMs] : cases)
+        EXPECT_EQ(waitMs, EscapeWaitFromSetting(value)) << (value ? value : "none");
+}
+
+TEST(KeyParser, ALateColourAnswerIsNoKey) {
+    // An OSC 4 answer that came after its wait, ended by BEL or by ST,
+    // between keys; cut short, it is Esc and its bytes after the wait.
+    EXPECT_EQ((std::vector<uint16_t>{0x1E61, 0x3D00, 0x3062}),
+              Parse("a\x1b]4;255;rgb:eeee/eeee/eeee\x07\x1bOR\x1b]4;15;rgb:ffff/ffff/ffff\x1b\\b",
+                    UnknownSequence::Dropped));
+    EXPECT_EQ((std::vector<uint16_t>{0x011B, 0x1B5D, 0x0534}), Parse("\x1b]4", UnknownSequence::Dropped));
 }
 
 TEST(KeyParser, EscFollowedByWhatNamesNoKeyIsEscThenThoseBytes) {
@@ -140,7 +181,7 @@ TEST(KeyParser, TheTerminalsOwnKeyStringsComeFirst) {
     parser.AddKeyString("\x1b[2", 0x4100);
     for (char c : std::string("\x1b[2")) parser.Add(static_cast<uint8_t>(c));
     EXPECT_FALSE(parser.HasKey());
-    parser.Timeout(KeyParser::EscapeWaitMs);
+    parser.Timeout(KeyParser::DefaultEscapeWaitMs);
     EXPECT_EQ(std::vector<uint16_t>{0x4100}, Keys(parser));
 }
 

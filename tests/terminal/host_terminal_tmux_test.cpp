@@ -239,29 +239,71 @@ TEST(HostTerminalInTmux, Cp437FramesShowAsBoxGlyphsAndOnlyGlyphsReachThePty) {
     EXPECT_EQ("", ProblemInPtyOutput(bytes));
 }
 
-TEST(HostTerminalInTmux, ATerminalWithoutUtf8GetsAsciiStandIns) {
-    Workspace workspace("vantrel-term");
-    workspace.AddFile("X.ZIP", NotZip);
-    START_PANE(pane, workspace);
-    const fs::path recording = workspace.Path() / "pty.bin";
-    pane.RecordOutput(recording);
-    pane.Type("LANG=C ./vncat /X.ZIP 2>/dev/null");
-    ASSERT_TRUE(pane.WaitForText("ZIP signature not found")) << pane.Capture();
-    const std::vector<std::string> lines = Lines(pane.Capture());
-    ASSERT_EQ(25u, lines.size());
-    EXPECT_EQ("+" + std::string(78, '-') + "+", lines[0]);
-    EXPECT_EQ("+" + std::string(78, '=') + "+", lines[2]);
-    pane.Keys("Escape");
-    ASSERT_TRUE(pane.WaitForText("/X.ZIP 2>/dev/null\n$")) << pane.Capture();
-    pane.StopRecording();
-    std::string bytes;
-    ASSERT_TRUE(WaitUntil([&] {
-        bytes = ReadAll(recording);
-        return bytes.ends_with("$ ");
-    }));
-    // Not one byte outside ASCII reaches such a terminal.
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        ASSERT_LT(static_cast<unsigned char>(bytes[i]), 0x80) << "at " << i;
+// The pane's lines as they show, from a capture with escapes: colours
+// left out, and what stands between SO and SI (the terminal's line drawing
+// set) as the glyphs the VT100 letters name.
+std::vector<std::string> ShownLines(const std::string& capture) {
+    static const std::regex Sgr("\x1b\\[[0-9;]*m");
+    const std::string text = std::regex_replace(capture, Sgr, "");
+    const std::string letters = "qxlkmjtuwvn";
+    const std::vector<std::string> glyphs = {"\u2500", "\u2502", "\u250C", "\u2510", "\u2514", "\u2518",
+                                             "\u251C", "\u2524", "\u252C", "\u2534", "\u253C"};
+    std::string shown;
+    bool lineDrawing = false;
+    for (const char c : text) {
+        if (c == '\x0e' || c == '\x0f') {
+            lineDrawing = c == '\x0e';
+            continue;
+        }
+        const size_t letter = letters.find(c);
+        if (lineDrawing && letter != std::string::npos)
+            shown += glyphs[letter];
+        else
+            shown += c;
+    }
+    return Lines(shown);
+}
+
+TEST(HostTerminalInTmux, ATerminalWithoutUtf8GetsItsLineDrawingAndAsciiForTheRest) {
+    struct Case {
+        const char* term;
+        std::string top, rule, side;
+    };
+    // xterm-256color has line drawing (acsc); the double lines it lacks stay
+    // ASCII. xterm-r5 has none: everything is ASCII.
+    const std::string line = "\u2500";
+    std::string lines78;
+    for (int i = 0; i < 78; ++i) lines78 += line;
+    const std::vector<Case> cases = {
+        {"xterm-256color", "\u250C" + lines78 + "\u2510", "+" + std::string(78, '=') + "+", "\u2502"},
+        {"xterm-r5", "+" + std::string(78, '-') + "+", "+" + std::string(78, '=') + "+", "|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        Workspace workspace("vantrel-term");
+        workspace.AddFile("X.ZIP", NotZip);
+        START_PANE(pane, workspace);
+        const fs::path recording = workspace.Path() / "pty.bin";
+        pane.RecordOutput(recording);
+        pane.Type(std::string("LANG=C TERM=") + c.term + " ./vncat /X.ZIP 2>/dev/null; echo ended");
+        ASSERT_TRUE(pane.WaitForText("ZIP signature not found")) << pane.Capture();
+        const std::vector<std::string> lines = ShownLines(pane.Capture(true));
+        ASSERT_EQ(25u, lines.size());
+        EXPECT_EQ(c.top, lines[0]);
+        EXPECT_EQ(c.rule, lines[2]);
+        EXPECT_TRUE(lines[1].starts_with(c.side) && lines[1].ends_with(c.side)) << lines[1];
+        pane.Keys("Escape");
+        ASSERT_TRUE(pane.WaitForText("ended\n$")) << pane.Capture();
+        pane.StopRecording();
+        std::string bytes;
+        ASSERT_TRUE(WaitUntil([&] {
+            bytes = ReadAll(recording);
+            return bytes.ends_with("$ ");
+        }));
+        // Not one byte outside ASCII reaches such a terminal.
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            ASSERT_LT(static_cast<unsigned char>(bytes[i]), 0x80) << "at " << i;
+        }
     }
 }
 

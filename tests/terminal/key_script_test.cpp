@@ -134,5 +134,23 @@ TEST(KeyScript, FromAPipeAndWithEndedInputEverywhere) {
     EXPECT_TRUE(ReadAll(directory.Path() / "out").starts_with("DOS: 5.0\nCPU: 80486\n"));
 }
 
+TEST(KeyScript, NeverDependsOnTerm) {
+    // No terminal at either end: TERM unset, "dumb" or unknown changes
+    // nothing, and no line is written about it.
+    const std::string archive = FixtureBytes("zip/pages45.zip");
+    for (const char* environment : {"-u TERM", "TERM=dumb", "TERM=vantrel-unknown"}) {
+        SCOPED_TRACE(environment);
+        ScriptDirectory directory;
+        std::ofstream(directory.Path() / "PAGES.ZIP", std::ios::binary) << archive;
+        EXPECT_EQ(0, directory.Run(std::string("printf '\\r\\033[19~' | env ") + environment + " '" +
+                                   VNCAT_PATH + "' /PAGES.ZIP >out 2>err"));
+        EXPECT_EQ(EmulatedList(archive, {KeyEnter, KeyF8}), ReadAll(directory.Path() / "ARCLIST.TXT"));
+        EXPECT_EQ("", ReadAll(directory.Path() / "err"));
+        EXPECT_EQ(0, directory.Run(std::string("env ") + environment + " '" + VNSYS_PATH +
+                                   "' </dev/null >out 2>err"));
+        EXPECT_EQ("", ReadAll(directory.Path() / "err"));
+    }
+}
+
 }  // namespace
 }  // namespace vantrel

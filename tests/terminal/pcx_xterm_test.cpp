@@ -1,7 +1,8 @@
 // Pictures in a terminal that shows sixels: xterm as a VT340 under Xvfb
 // names itself "xterm", and only its device attributes tell that it has
 // sixel graphics. A screenshot shows the bands in the EGA's exact colours,
-// as only an image can; without sixels the same xterm gets symbol art.
+// as only an image can; without sixels the same xterm gets symbol art, in
+// the colours it answers it has.
 // Also the pieces of that choice: the attributes report, the report taken
 // out of the terminal's input, and the user's setting.
 #include <fcntl.h>
@@ -80,6 +81,21 @@ TEST(SixelDetection, TheReportIsTakenOutOfTheInputAndKeysAroundItStay) {
         EXPECT_EQ(c.report, TakeReport(bytes, 'c'));
         EXPECT_EQ(c.left, bytes);
     }
+}
+
+TEST(ColourQuery, TheAnswersTellHowManyColoursTheTerminalHas) {
+    const std::string for255 = "\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\";
+    const std::string for15 = "\x1b]4;15;rgb:ffff/ffff/ffff\x07";
+    EXPECT_EQ(SymbolColours::Colours256, ColoursFromAnswers(for255 + for15));
+    EXPECT_EQ(SymbolColours::Colours16, ColoursFromAnswers(for15));
+    EXPECT_EQ(SymbolColours::Colours8, ColoursFromAnswers(""));
+    EXPECT_EQ(SymbolColours::Colours8, ColoursFromAnswers("\x1b]4;1;rgb:cdcd/0000/0000\x07"));
+
+    // The answers are taken out of the input; keys and a report cut short
+    // around them stay.
+    std::string bytes = "a" + for255 + "b\x1b]4;15;rgb:ff";
+    EXPECT_EQ(for255, TakeStringReports(bytes));
+    EXPECT_EQ("ab\x1b]4;15;rgb:ff", bytes);
 }
 
 TEST(SixelDetection, TheSettingNamesAMode) {
@@ -165,7 +181,10 @@ public:
             number.append(buffer, static_cast<size_t>(got));
         }
         ::close(fds[0]);
-        if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+        if (const size_t end = number.find('\n'); end != std::string::npos) {
+            display_ = ":";
+            display_.append(number, 0, end);
+        }
     }
 
     // Empty when the server did not start.
@@ -319,22 +338,22 @@ TEST(PcxInXterm, AVt340ShowsTheBandsAsASixelImageInTheirExactColours) {
 // xterm's own blue, of the eight colours of TERM=xterm.
 constexpr uint32_t XtermBlue = 0x0000EE;
 
-TEST(PcxInXterm, WithoutSixelsTheSameXtermGetsSymbolArt) {
+TEST(PcxInXterm, WithoutSixelsTheSameXtermGetsSymbolArtInTheColoursItAnswersFor) {
     NEED_X_TOOLS();
-    // xterm as its default VT420 lists no sixels; TERM=xterm has 8 colours,
-    // so the bands are drawn in the terminal's own eight.
-    const std::optional<Screenshot> shot = PictureInXterm({}, [](const Screenshot& s) {
-        const std::vector<uint32_t> runs = RunsDownColumn(s, 20);
-        return runs.size() >= 14 && std::count(runs.begin(), runs.end(), XtermBlue) >= 2;
-    });
+    // xterm as its default VT420 lists no sixels, and TERM=xterm describes
+    // 8 colours; asked, xterm answers for colour 255, so the symbols are
+    // drawn in 256 colours: light and dark bands apart, none of them in the
+    // eight (xterm's blue).
+    auto distinct = [](std::vector<uint32_t> runs) {
+        std::sort(runs.begin(), runs.end());
+        return static_cast<int>(std::unique(runs.begin(), runs.end()) - runs.begin());
+    };
+    const std::optional<Screenshot> shot =
+        PictureInXterm({}, [&](const Screenshot& s) { return distinct(RunsDownColumn(s, 20)) >= 15; });
     ASSERT_TRUE(shot.has_value());
     const std::vector<uint32_t> runs = RunsDownColumn(*shot, 20);
-    EXPECT_GE(runs.size(), 14u);
-    EXPECT_GE(std::count(runs.begin(), runs.end(), XtermBlue), 2);
-    const std::vector<int> bands = BandsDownColumn(*shot, 20);
-    for (const int exact : {1, 2, 3, 4, 5, 6, 9, 10, 12}) {
-        EXPECT_EQ(bands.end(), std::find(bands.begin(), bands.end(), exact)) << "band " << exact;
-    }
+    EXPECT_GE(distinct(runs), 15) << ::testing::PrintToString(runs);
+    EXPECT_EQ(0, std::count(runs.begin(), runs.end(), XtermBlue));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST(RootHint, APathFromTheRootIsWrittenWithTwoSlashes) {
     // the current directory, which is not there.
     const std::string oneSlash = archive.string();
     const std::string command = "cd " + Quoted(workspace.Path().string()) + " && ./vncat " +
-                                Quoted("/" + oneSlash.substr(1)) + " </dev/null 2>&1 >/dev/null; echo status=$?";
+                                Quoted(oneSlash) + " </dev/null 2>&1 >/dev/null; echo status=$?";
     const std::string output = Output(command);
     EXPECT_NE(std::string::npos, output.find("no such file (a path from the root is written with two slashes"))
         << output;

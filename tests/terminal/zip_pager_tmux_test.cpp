@@ -15,6 +15,8 @@ namespace {
 
 using tmuxtest::ReadAll;
 using tmuxtest::TmuxPane;
+using tmuxtest::WaitUntil;
+using tmuxtest::WithoutTrailingEmptyLines;
 using tmuxtest::Workspace;
 
 TEST(ZipPagerInTmux, TwoPagesThenSaveAndTheScreenComesBack) {
@@ -34,6 +36,9 @@ TEST(ZipPagerInTmux, TwoPagesThenSaveAndTheScreenComesBack) {
         TmuxPane pane(workspace);
         ASSERT_TRUE(pane.Started()) << pane.Capture();
         pane.Keys("'clear' Enter");
+        // The command typed only once the screen is clear: typed sooner, the
+        // terminal would echo it before the shell reads it.
+        ASSERT_TRUE(WaitUntil([&] { return WithoutTrailingEmptyLines(pane.Capture()) == "$"; })) << pane.Capture();
         pane.Keys("'./vncat /PAGES.ZIP' Enter");
 
         std::string screen = pane.WaitForScreen("Page 1 of 2");
