@@ -268,13 +268,15 @@ TEST(ArcRun, SavesCatalogWithF3) {
     EXPECT_EQ(std::string::npos, saved.find('\0'));
 }
 
-TEST(ArcRun, CriticalErrorMidWalkEndsNormally) {
+// A disk error mid-walk asks the user nothing; the catalog keeps what was
+// read, and the run says where the reading stopped.
+TEST(ArcRun, CriticalErrorMidWalkEndsWithWhatWasRead) {
     EmulatedPc m;
     m.AddFile("SAMPLE.ARC", Fixture("arc/sample.arc"));
     m.dos.InjectCriticalError("3Fh", 2, true);
     m.keyboard.TypeLater({KeyF3});
-    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/SAMPLE.ARC"));
-    EXPECT_EQ("", m.errorOutput.str());
+    EXPECT_EQ(ExitDamaged, RunVncat(m.pc(), "/SAMPLE.ARC"));
+    EXPECT_EQ("vncat: SAMPLE.ARC: disk error reading the header at offset 34\n", m.errorOutput.str());
     EXPECT_EQ(0, m.dos.UserPrompts());
     EXPECT_EQ(
         SavedCatalog({HeaderLine("SAMPLE.ARC", 464), "", EntryLine("A.TX", 5, Date(1985, 1, 1), Time(0, 0)),

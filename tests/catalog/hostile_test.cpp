@@ -68,12 +68,12 @@ Catalogued CatalogFixture(const std::string& fixture, void (*reader)(Vncat&)) {
 
 // The catalog of these members, then the total line for memberCount.
 std::vector<std::string> ExpectedLines(const Catalogued& c, const std::vector<Member>& members,
-                                       int64_t memberCount) {
+                                       uint64_t memberCount) {
     std::vector<std::string> lines = {HeaderLine(c.name, c.length), ""};
-    int64_t total = 0;
+    uint64_t total = 0;
     for (const Member& member : members) {
         lines.push_back(EntryOf(member));
-        total += member.size;
+        total += static_cast<uint64_t>(member.size);
     }
     lines.push_back(" ");
     lines.push_back(TotalLine(total, memberCount));
@@ -150,12 +150,12 @@ TEST(HostileArchives, ControlBytesReachVideoMemoryButNotArclist) {
 }
 
 TEST(HostileArchives, CountsAndOffsetsPointingAwayStopTheWalk) {
-    constexpr int64_t Int64Max = std::numeric_limits<int64_t>::max();
+    constexpr uint64_t Uint64Max = std::numeric_limits<uint64_t>::max();
     struct Case {
         const char* fixture;
         void (*reader)(Vncat&);
         std::vector<Member> members;  // listed before the walk stops
-        int64_t memberCount;          // on the total line
+        uint64_t memberCount;         // on the total line
         int entryCount;
     };
     const std::vector<Member> oneTwo = {{"ONE.TXT", 10}, {"TWO.TXT", 11}};
@@ -166,7 +166,8 @@ TEST(HostileArchives, CountsAndOffsetsPointingAwayStopTheWalk) {
         // then the end record where the third should be.
         {"zip/count65535.zip", CatalogZip, {{"ONE.", 10}, {"TWO.", 11}}, 65535, 3},
         {"zip/namepastend.zip", CatalogZip, {{"ONE.TXT", 10}}, 2, 2},
-        {"zip/zip64count.zip", CatalogZip, {{"ONE.TXT", 10}}, Int64Max, 2},
+        // The count shows its true value, 18446744073709551615.
+        {"zip/zip64count.zip", CatalogZip, {{"ONE.TXT", 10}}, Uint64Max, 2},
         {"arc/sizepastend.arc", CatalogArc, oneTwoThree, 3, 3},
         {"arc/sizeself.arc", CatalogArc, oneTwoSelf, 3, 3},
         {"arc/cutheader.arc", CatalogArc, oneTwo, 2, 2},

@@ -69,6 +69,15 @@ struct ReaderRig {
             return e.rfind("INT 21h AH=3Fh", 0) == 0;
         }));
     }
+    // The bytes all DOS reads asked for.
+    long long BytesAsked() const {
+        long long bytes = 0;
+        for (const std::string& e : m.log) {
+            const size_t at = e.find("CX=");
+            if (e.rfind("INT 21h AH=3Fh", 0) == 0 && at != std::string::npos) bytes += std::stoll(e.substr(at + 3));
+        }
+        return bytes;
+    }
 };
 
 class ZipReader : public ::testing::Test, protected ReaderRig {};
@@ -330,13 +339,31 @@ TEST_F(ZipReader, ShortReadsGiveTheSameCatalog) {
     EXPECT_EQ(wholeVn.catalog.EntryCount, vn.catalog.EntryCount);
 }
 
-// The tail is read once and the directory in large blocks.
+// The last 3400 bytes are read first, the rest of a comment's reach only
+// when the search gets there; a directory of up to a block is read in one
+// read in front of them (and its first 4 bytes once before, to check the
+// end record).
 TEST_F(ZipReader, FewReads) {
     Read(FixtureBytes("zip/notzip5000.zip"));
-    EXPECT_EQ(1, DosReads());
+    EXPECT_EQ(2, DosReads());
     ReaderRig rig;
     rig.Read(FixtureBytes("zip/many520.zip"));
     EXPECT_LE(rig.DosReads(), 3);
+    EXPECT_LE(rig.BytesAsked(), 50979 + 4);
+}
+
+// A directory of several blocks (30,000 members, 2.4 MB) is read in blocks
+// that end where the tail begins: every DOS read but the last of each block
+// whole (65535 bytes), and hardly a byte twice.
+TEST_F(ZipReader, LargeDirectoryReadInBlocksWithoutOverlap) {
+    std::vector<Member> members;
+    for (int i = 0; i < 30000; ++i) members.emplace_back("DIRECTORY/SUBDIRECTORY/MEMBER" + std::to_string(100000 + i), 1);
+    const std::string bytes = Archive(members);
+    Read(bytes);
+    EXPECT_EQ(TotalLine(30000, 30000), vn.catalog.Line(504));
+    EXPECT_LE(DosReads(), static_cast<int>(bytes.size() / 65535) + 6);
+    // Only a header that crosses a block's end is read again (its start).
+    EXPECT_LE(BytesAsked(), static_cast<long long>(bytes.size()) + 4 + 3 * 100);
 }
 
 TEST_F(ZipReader, ArchiveThatCannotBeOpened) {
