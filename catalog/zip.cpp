@@ -334,12 +334,16 @@ void CatalogZip(Vncat& vn) {
     while (reads < end->memberCount) {
         ++reads;
         std::span<const uint8_t> header = directory.Bytes(position, HeaderFixedSize);
-        if (header.empty()) {
+        // The end record, or any other record, where a header should be:
+        // the directory ends early. A signature alone is enough to tell.
+        const std::span<const uint8_t> signature = header.empty() ? directory.Bytes(position, 4) : header;
+        const bool foreign = !signature.empty() && !HasSignature(signature, 0, HeaderSignature);
+        if (header.empty() && !foreign) {
             NoteCutShort(vn, "central directory header", position);
             complete = false;
             break;
         }
-        if (!HasSignature(header, 0, HeaderSignature)) {
+        if (foreign) {
             NoteDamage(vn, "central directory ends at offset " + TrimmedNumberText(position) + " after " +
                                TrimmedNumberText(reads - 1) + " of the " + TrimmedNumberText(end->memberCount) +
                                " members its end record announces");

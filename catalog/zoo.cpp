@@ -78,7 +78,10 @@ void CatalogZoo(Vncat& vn) {
     // ends the chain, so no entry is listed twice.
     std::vector<int64_t> visited;
     std::array<uint8_t, EntryReadLength> entry{};
-    if (position > length) {
+    if (headerBytes < archiveHeader.size()) {
+        NoteCutShort(vn, "archive header", 0);
+        position = length + 1;
+    } else if (position > length) {
         NotePastEnd(vn, "first entry pointer", static_cast<uint64_t>(position), "archive header", 0);
     }
     while (listed < MaxListedMembers && position <= length) {

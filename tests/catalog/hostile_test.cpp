@@ -66,6 +66,18 @@ Catalogued CatalogFixture(const std::string& fixture, void (*reader)(Vncat&)) {
     return result;
 }
 
+// Runs the whole program over a fixture; its standard error is one line
+// that starts with notice, or nothing when notice is empty.
+int RunFixture(const std::string& fixture, const std::string& notice) {
+    EmulatedPc m;
+    m.AddFile(FileNameOf(fixture), Fixture("regressions/" + fixture));
+    const int status = RunVncat(m.pc(), "/" + FileNameOf(fixture));
+    const std::string said = m.errorOutput.str();
+    if (notice.empty()) EXPECT_EQ("", said);
+    else EXPECT_TRUE(said.starts_with(notice) && said.find('\n') == said.size() - 1) << said;
+    return status;
+}
+
 // The catalog of these members, then the total line for memberCount.
 std::vector<std::string> ExpectedLines(const Catalogued& c, const std::vector<Member>& members,
                                        uint64_t memberCount) {
@@ -189,6 +201,8 @@ TEST(HostileArchives, CountsAndOffsetsPointingAwayStopTheWalk) {
         const Catalogued c = CatalogFixture(test.fixture, test.reader);
         EXPECT_EQ(ExpectedLines(c, test.members, test.memberCount), c.listing.lines);
         EXPECT_EQ(test.entryCount, c.listing.entryCount);
+        // Every one is damage: the whole run says so and ends with 3.
+        EXPECT_EQ(ExitDamaged, RunFixture(test.fixture, "vncat: " + c.name + ": "));
     }
 }
 
@@ -201,6 +215,7 @@ TEST(HostileArchives, ZipDirectoryPointingAwayIsNoEndRecord) {
         const Catalogued c = CatalogFixture(fixture, CatalogZip);
         EXPECT_EQ((std::vector<std::string>{HeaderLine(c.name, c.length)}), c.listing.lines);
         EXPECT_EQ(0, c.listing.entryCount);
+        EXPECT_EQ(ExitFailure, RunFixture(fixture, "vncat: " + c.name + ": ZIP signature not found"));
     }
 }
 
@@ -215,6 +230,8 @@ TEST(HostileArchives, LzhExtendedHeadersPointingAtThemselvesLeaveNoName) {
         EXPECT_EQ(EntryOf(members[i]).substr(0, 21), c.listing.lines[2 + i].substr(0, 21)) << i;
     }
     EXPECT_EQ(TotalLine(33, 3), c.listing.lines.back());
+    // The walk itself reaches the archive's end.
+    EXPECT_EQ(ExitOk, RunFixture("lzh/extself.lzh", ""));
 }
 
 TEST(HostileArchives, ZooRingOf500ListsEachEntryOnce) {
@@ -229,6 +246,8 @@ TEST(HostileArchives, ZooRingOf500ListsEachEntryOnce) {
     }
     EXPECT_EQ(ExpectedLines(c, members, 500), c.listing.lines);
     EXPECT_EQ(501, c.listing.entryCount);
+    EXPECT_EQ(ExitDamaged,
+              RunFixture("zoo/ring500.zoo", "vncat: RING500.ZOO: the chain loops: the entry at offset "));
 }
 
 TEST(HostilePictures, TallPictureWithTenBytesEndsAtTheEndOfTheFile) {
