@@ -75,9 +75,9 @@ constexpr int WindowStep = 150;
 constexpr int LastWindow = 3400;
 constexpr int64_t CommentReach = 65535 + static_cast<int64_t>(EndRecordSize);
 
-// The most of the central directory read at once: 16 whole DOS reads of
-// 65535 bytes, just under 1 MiB.
-constexpr int64_t DirectoryBlockBytes = 16 * 65535;
+// The most of the central directory read at once: one whole DOS read. A
+// larger block would need no fewer reads and would fall out of the cache.
+constexpr int64_t DirectoryBlockBytes = 65535;
 
 bool HasSignature(std::span<const uint8_t> bytes, size_t offset, const uint8_t (&signature)[4]) {
     return offset + 4 <= bytes.size() && std::memcmp(bytes.data() + offset, signature, 4) == 0;

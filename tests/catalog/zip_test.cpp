@@ -353,8 +353,8 @@ TEST_F(ZipReader, FewReads) {
 }
 
 // A directory of several blocks (30,000 members, 2.4 MB) is read in blocks
-// that end where the tail begins: every DOS read but the last of each block
-// whole (65535 bytes), and hardly a byte twice.
+// that end where the tail begins: every DOS read but the last whole (65535
+// bytes), and hardly a byte twice.
 TEST_F(ZipReader, LargeDirectoryReadInBlocksWithoutOverlap) {
     std::vector<Member> members;
     for (int i = 0; i < 30000; ++i) members.emplace_back("DIRECTORY/SUBDIRECTORY/MEMBER" + std::to_string(100000 + i), 1);
@@ -363,7 +363,7 @@ TEST_F(ZipReader, LargeDirectoryReadInBlocksWithoutOverlap) {
     EXPECT_EQ(TotalLine(30000, 30000), vn.catalog.Line(504));
     EXPECT_LE(DosReads(), static_cast<int>(bytes.size() / 65535) + 6);
     // Only a header that crosses a block's end is read again (its start).
-    EXPECT_LE(BytesAsked(), static_cast<long long>(bytes.size()) + 4 + 3 * 100);
+    EXPECT_LE(BytesAsked(), static_cast<long long>(bytes.size()) + 4 + 40 * 100);
 }
 
 TEST_F(ZipReader, ArchiveThatCannotBeOpened) {
