@@ -92,8 +92,9 @@ struct EndRecord {
     uint64_t directoryOffset = 0;
 };
 
-// The archive's last bytes, read once, with reads elsewhere in the file for
-// the few places a candidate end record points to.
+// The archive's last bytes, held in one piece that grows towards the start
+// of the file as the search and the directory need more; each byte is read
+// once. The few places a candidate end record points to are read apart.
 class ZipTail {
 public:
     // Reads the bytes every search window up to the last one covers; the
@@ -232,8 +233,9 @@ std::optional<EndRecord> FindEndRecord(Vncat& vn, ZipTail& tail) {
 }
 
 // The central directory, read in blocks that end where the tail already
-// read begins, so no byte is read twice; its last block joins the tail, so
-// a directory of up to a block is read in one go.
+// read begins; its last block joins the tail, so a directory of up to a
+// block is read in one go. Only a header that crosses a block's end is read
+// again, from its start.
 class DirectoryReader {
 public:
     DirectoryReader(FileRoutines& files, int handle, ZipTail& tail) : files_(files), handle_(handle), tail_(tail) {}
