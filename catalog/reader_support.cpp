@@ -45,8 +45,10 @@ void AddTotalLines(Vncat& vn, ArchiveCatalog& archive, uint64_t totalBytes, uint
 
 void NoteCutShort(Vncat& vn, std::string_view what, int64_t offset) {
     const std::string at = " at offset " + TrimmedNumberText(offset);
-    if (vn.files.LastCallFailed()) NoteDamage(vn, "disk error reading the " + std::string(what) + at);
-    else NoteDamage(vn, std::string(what) + at + " is cut short");
+    if (vn.files.LastCallFailed())
+        NoteDamage(vn, "disk error reading the " + std::string(what) + at);
+    else
+        NoteDamage(vn, std::string(what) + at + " is cut short");
 }
 
 void NotePastEnd(Vncat& vn, std::string_view field, uint64_t value, std::string_view what, int64_t offset) {

@@ -110,7 +110,8 @@ public:
     // The tail's bytes from a file offset, or an empty span when they are not
     // all in it.
     std::span<const uint8_t> Held(int64_t offset, size_t count) const {
-        if (offset < base_ || offset + static_cast<int64_t>(count) > base_ + static_cast<int64_t>(size_)) return {};
+        if (offset < base_ || offset + static_cast<int64_t>(count) > base_ + static_cast<int64_t>(size_))
+            return {};
         return std::span<const uint8_t>(bytes_.get() + (offset - base_), count);
     }
 
@@ -238,12 +239,14 @@ std::optional<EndRecord> FindEndRecord(Vncat& vn, ZipTail& tail) {
 // again, from its start.
 class DirectoryReader {
 public:
-    DirectoryReader(FileRoutines& files, int handle, ZipTail& tail) : files_(files), handle_(handle), tail_(tail) {}
+    DirectoryReader(FileRoutines& files, int handle, ZipTail& tail)
+        : files_(files), handle_(handle), tail_(tail) {}
 
     // count bytes from position, or an empty span when they cannot all be read.
     std::span<const uint8_t> Bytes(int64_t position, size_t count) {
         if (const std::span<const uint8_t> held = tail_.Held(position, count); !held.empty()) return held;
-        if (InBlock(position, count)) return std::span<const uint8_t>(block_.get() + (position - start_), count);
+        if (InBlock(position, count))
+            return std::span<const uint8_t>(block_.get() + (position - start_), count);
         if (position < tail_.Base() && tail_.Base() - position <= DirectoryBlockBytes) {
             tail_.ReadFrom(position);
             if (const std::span<const uint8_t> held = tail_.Held(position, count); !held.empty()) return held;
@@ -255,7 +258,8 @@ public:
 
 private:
     bool InBlock(int64_t position, size_t count) const {
-        return position >= start_ && position + static_cast<int64_t>(count) <= start_ + static_cast<int64_t>(size_);
+        return position >= start_ &&
+               position + static_cast<int64_t>(count) <= start_ + static_cast<int64_t>(size_);
     }
 
     void Fill(int64_t position, size_t count) {
@@ -347,8 +351,8 @@ void CatalogZip(Vncat& vn) {
         }
         if (foreign) {
             NoteDamage(vn, "central directory ends at offset " + TrimmedNumberText(position) + " after " +
-                               TrimmedNumberText(reads - 1) + " of the " + TrimmedNumberText(end->memberCount) +
-                               " members its end record announces");
+                               TrimmedNumberText(reads - 1) + " of the " +
+                               TrimmedNumberText(end->memberCount) + " members its end record announces");
             complete = false;
             break;
         }
@@ -366,8 +370,8 @@ void CatalogZip(Vncat& vn) {
         if (reads <= static_cast<uint64_t>(MaxListedMembers)) {
             const std::span<const uint8_t> name =
                 header.subspan(HeaderFixedSize, std::min<size_t>(nameLength, ShownNameLength));
-            catalog.AddLine(EntryLine(std::string(name.begin(), name.end()), size, Le16(header, HeaderDateOffset),
-                                      Le16(header, HeaderTimeOffset)),
+            catalog.AddLine(EntryLine(std::string(name.begin(), name.end()), size,
+                                      Le16(header, HeaderDateOffset), Le16(header, HeaderTimeOffset)),
                             lineCount);
         }
         total = size > std::numeric_limits<uint64_t>::max() - total ? std::numeric_limits<uint64_t>::max()

@@ -86,7 +86,8 @@ void CatalogZoo(Vncat& vn) {
     }
     while (listed < MaxListedMembers && position <= length) {
         entry.fill(0);
-        if (vn.files.FileSeek(handle, position) != position || vn.files.FileRead(handle, entry) < entry.size()) {
+        if (vn.files.FileSeek(handle, position) != position ||
+            vn.files.FileRead(handle, entry) < entry.size()) {
             NoteCutShort(vn, "entry", position);
             break;
         }

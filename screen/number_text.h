@@ -16,8 +16,10 @@ std::string UnsignedNumberText(uint64_t value);
 // unsigned, shown with its true value.
 template <std::integral T>
 std::string NumberText(T value) {
-    if constexpr (std::is_signed_v<T>) return SignedNumberText(value);
-    else return UnsignedNumberText(value);
+    if constexpr (std::is_signed_v<T>)
+        return SignedNumberText(value);
+    else
+        return UnsignedNumberText(value);
 }
 
 // The same without the leading blank; a negative value keeps its "-".

@@ -63,8 +63,8 @@ TEST(DamagedArchives, ListWhatWasReadSayWhatWasWrongAndEndWithStatus3) {
          "header at offset 157 does not start with 1Ah"},
         {"ARC stored size past the end", "arc/sample.arc", CatalogArc, Cut(400), 4, nullptr,
          "stored size 220 of the member at offset 213 points past the end of the file"},
-        {"ARC no member header at all", "arc/sample.arc", CatalogArc, Replace("just some text\r\n"), 0, nullptr,
-         "header at offset 0 does not start with 1Ah"},
+        {"ARC no member header at all", "arc/sample.arc", CatalogArc, Replace("just some text\r\n"), 0,
+         nullptr, "header at offset 0 does not start with 1Ah"},
         // PAK: headers at 0, 39 and 78; the end marker at 117.
         {"PAK header cut short", "pak/three10.pak", CatalogPak, Cut(78 + 28), 2, nullptr,
          "header at offset 78 is cut short"},
@@ -107,7 +107,8 @@ TEST(DamagedArchives, ListWhatWasReadSayWhatWasWrongAndEndWithStatus3) {
         {"ZIP foreign signature", "zip/sample.zip", CatalogZip, Patch(743 + 3, '\x08'), 3,
          "Total: 103300 bytes in 6 files.",
          "central directory ends at offset 743 after 3 of the 6 members its end record announces"},
-        {"ZIP count past the directory", "zip/short_count.zip", CatalogZip, AsIs(), 3, "Total: 6 bytes in 5 files.",
+        {"ZIP count past the directory", "zip/short_count.zip", CatalogZip, AsIs(), 3,
+         "Total: 6 bytes in 5 files.",
          "central directory ends at offset 280 after 3 of the 5 members its end record announces"},
     };
     for (const DamageCase& c : cases) {
@@ -125,9 +126,11 @@ TEST(DamagedArchives, ListWhatWasReadSayWhatWasWrongAndEndWithStatus3) {
         ASSERT_EQ(static_cast<size_t>(c.listed) + 4, listing.lines.size());
         EXPECT_EQ(HeaderLine(name, bytes.size()), listing.lines[0]);
         for (int i = 0; i < c.listed; ++i) EXPECT_EQ(whole.lines[2 + i], listing.lines[2 + i]) << i;
-        if (c.totalLine != nullptr) EXPECT_EQ(c.totalLine, listing.lines.back());
-        else EXPECT_EQ("in " + std::to_string(c.listed) + " files.", listing.lines.back().substr(
-                                                                          listing.lines.back().rfind("in ")));
+        if (c.totalLine != nullptr)
+            EXPECT_EQ(c.totalLine, listing.lines.back());
+        else
+            EXPECT_EQ("in " + std::to_string(c.listed) + " files.",
+                      listing.lines.back().substr(listing.lines.back().rfind("in ")));
 
         EXPECT_EQ(ExitDamaged, RunVncat(m.pc(), "/" + name));
         EXPECT_EQ("vncat: " + name + ": " + c.notice + "\n", m.errorOutput.str());

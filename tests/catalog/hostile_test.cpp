@@ -73,8 +73,10 @@ int RunFixture(const std::string& fixture, const std::string& notice) {
     m.AddFile(FileNameOf(fixture), Fixture("regressions/" + fixture));
     const int status = RunVncat(m.pc(), "/" + FileNameOf(fixture));
     const std::string said = m.errorOutput.str();
-    if (notice.empty()) EXPECT_EQ("", said);
-    else EXPECT_TRUE(said.starts_with(notice) && said.find('\n') == said.size() - 1) << said;
+    if (notice.empty())
+        EXPECT_EQ("", said);
+    else
+        EXPECT_TRUE(said.starts_with(notice) && said.find('\n') == said.size() - 1) << said;
     return status;
 }
 

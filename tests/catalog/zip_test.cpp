@@ -74,7 +74,8 @@ struct ReaderRig {
         long long bytes = 0;
         for (const std::string& e : m.log) {
             const size_t at = e.find("CX=");
-            if (e.rfind("INT 21h AH=3Fh", 0) == 0 && at != std::string::npos) bytes += std::stoll(e.substr(at + 3));
+            if (e.rfind("INT 21h AH=3Fh", 0) == 0 && at != std::string::npos)
+                bytes += std::stoll(e.substr(at + 3));
         }
         return bytes;
     }
@@ -357,7 +358,8 @@ TEST_F(ZipReader, FewReads) {
 // bytes), and hardly a byte twice.
 TEST_F(ZipReader, LargeDirectoryReadInBlocksWithoutOverlap) {
     std::vector<Member> members;
-    for (int i = 0; i < 30000; ++i) members.emplace_back("DIRECTORY/SUBDIRECTORY/MEMBER" + std::to_string(100000 + i), 1);
+    for (int i = 0; i < 30000; ++i)
+        members.emplace_back("DIRECTORY/SUBDIRECTORY/MEMBER" + std::to_string(100000 + i), 1);
     const std::string bytes = Archive(members);
     Read(bytes);
     EXPECT_EQ(TotalLine(30000, 30000), vn.catalog.Line(504));
