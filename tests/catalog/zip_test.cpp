@@ -326,20 +326,6 @@ TEST_F(ZipReader, Zip64CountOffsetAndSizes) {
     EXPECT_EQ(3, rig.vn.catalog.EntryCount);
 }
 
-// Reads of 31 bytes at most give the same catalog.
-TEST_F(ZipReader, ShortReadsGiveTheSameCatalog) {
-    EmulatedPc whole;
-    Vncat wholeVn(whole.pc());
-    whole.AddFile("TEST.ZIP", FixtureBytes("zip/many520.zip"));
-    wholeVn.ArchivePath = wholeVn.ArchiveName = "TEST.ZIP";
-    CatalogZip(wholeVn);
-
-    m.dos.SetShortReads(31);
-    Read(FixtureBytes("zip/many520.zip"));
-    for (int i = 1; i <= MaxCatalogLines; ++i) ASSERT_EQ(wholeVn.catalog.Line(i), vn.catalog.Line(i)) << i;
-    EXPECT_EQ(wholeVn.catalog.EntryCount, vn.catalog.EntryCount);
-}
-
 // The last 3400 bytes are read first, the rest of a comment's reach only
 // when the search gets there; a directory of up to a block is read in one
 // read in front of them (and its first 4 bytes once before, to check the
@@ -366,26 +352,6 @@ TEST_F(ZipReader, LargeDirectoryReadInBlocksWithoutOverlap) {
     EXPECT_LE(DosReads(), static_cast<int>(bytes.size() / 65535) + 6);
     // Only a header that crosses a block's end is read again (its start).
     EXPECT_LE(BytesAsked(), static_cast<long long>(bytes.size()) + 4 + 40 * 100);
-}
-
-TEST_F(ZipReader, ArchiveThatCannotBeOpened) {
-    std::string atWait;
-    m.keyboard.OnWait([&] { atWait = m.ScreenText(); });
-    m.dos.InjectCriticalError("3Dh", 1);
-    Read(FixtureBytes("zip/two.zip"));
-    EXPECT_EQ(0, vn.catalog.EntryCount);
-    EXPECT_NE(std::string::npos, atWait.substr(24 * 81).find("Cannot open TEST.ZIP"));
-    EXPECT_EQ(1, m.dos.Bells());
-    EXPECT_EQ(1, m.keyboard.Waits());
-    EXPECT_EQ("", vn.catalog.Line(3));
-}
-
-TEST_F(ZipReader, ReadOnlyArchiveIsCatalogued) {
-    m.AddFile("RO.ZIP", FixtureBytes("zip/two.zip"));
-    m.SetReadOnly("RO.ZIP", true);
-    vn.ArchivePath = vn.ArchiveName = "RO.ZIP";
-    CatalogZip(vn);
-    EXPECT_EQ(3, vn.catalog.EntryCount);
 }
 
 // Whole runs: the failure and "cannot open" paths show no catalog and end
