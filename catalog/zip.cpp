@@ -178,6 +178,9 @@ private:
 
     size_t ReadAt(int64_t offset, std::span<uint8_t> out) {
         if (offset < 0 || offset >= length_) return 0;
+        // Near the tail (a directory of up to a block), the tail grows to
+        // take it in: the walk then reads nothing more.
+        if (offset < base_ && base_ - offset <= DirectoryBlockBytes) ReadFrom(offset);
         if (offset >= base_) {
             const std::span<const uint8_t> in = Tail(offset, out.size());
             std::copy(in.begin(), in.end(), out.begin());

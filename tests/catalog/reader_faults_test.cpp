@@ -11,6 +11,7 @@
 #include "platform/emulated/emulated_pc.h"
 #include "platform/keyboard.h"
 #include "support/reader_support.h"
+#include "support/zip_builder.h"
 
 namespace vantrel {
 namespace {
@@ -26,14 +27,15 @@ struct DiskError {
 };
 
 struct ReaderRow {
-    const char* kind;  // the test's name
+    const char* kind;       // the test's name
+    const char* extension;  // of the archives it reads
     void (*reader)(Vncat&);
     // Fixtures read whole and then with reads of at most shortReadBytes.
     std::vector<const char*> shortReadFixtures;
     size_t shortReadBytes;
     // A disk error while walking this fixture: the first `listed` members of
     // its sound catalog stay, then the total line, and the run says where.
-    const char* diskErrorFixture;
+    std::string (*diskErrorArchive)();
     std::vector<DiskError> diskErrors;
     int listed;
     const char* totalLine;
@@ -48,26 +50,30 @@ struct ReaderRow {
     std::vector<std::string> savedLines;
 };
 
-std::string Extension(const std::string& fixture) {
-    std::string extension = fixture.substr(fixture.rfind('.') + 1);
-    for (char& c : extension) c = static_cast<char>(c - 'a' + 'A');
-    return extension;
+// A directory of more than one block (3,000 members of 61-byte headers from
+// offset 15), so that the walk itself reads: the first block holds 1,074
+// headers, and the read of the next starts at offset 65529.
+std::string LargeZip() {
+    std::vector<ziptest::Member> members;
+    for (int i = 0; i < 3000; ++i) members.emplace_back("MEMBER" + std::to_string(10000 + i) + ".TXT", 1);
+    return ziptest::Archive(members);
 }
 
 std::vector<ReaderRow> Rows() {
     return {
         {"Zip",
+         "ZIP",
          CatalogZip,
          {"zip/many520.zip"},
          31,
-         "zip/many520.zip",
-         // The tail, the check of the directory's first bytes, then every
-         // read of the directory.
-         {{"3Fh", 3, true}},
-         0,
-         "Total: 0 bytes in 520 files.",
-         1,
-         "disk error reading the central directory header at offset 22357",
+         LargeZip,
+         // The tail, the check of the directory's first bytes, the first
+         // block of the directory, then every read after it.
+         {{"3Fh", 4, true}},
+         500,
+         "Total: 1074 bytes in 3000 files.",
+         501,
+         "disk error reading the central directory header at offset 65529",
          "zip/two.zip",
          6,
          "zip/two.zip",
@@ -75,10 +81,11 @@ std::vector<ReaderRow> Rows() {
           EntryLine("B.TXT", 20, Date(2002, 3, 4), Time(15, 16, 18)), Blank, "Total: 32 bytes in 2 files.",
           Blank, ""}},
         {"Arc",
+         "ARC",
          CatalogArc,
          {"arc/sample.arc"},
          1,
-         "arc/sample.arc",
+         [] { return Fixture("arc/sample.arc"); },
          // The read of the third header.
          {{"3Fh", 3, false}},
          2,
@@ -91,10 +98,11 @@ std::vector<ReaderRow> Rows() {
          {HeaderLine("ARCHIVE.ARC", 67), Blank, EntryLine("README", 40, Date(1999, 9, 9), Time(21, 9)), Blank,
           "Total: 40 bytes in 1 files.", ""}},
         {"Lzh",
+         "LZH",
          CatalogLzh,
          {"lzh/level0.lzh", "lzh/level1.lzh", "lzh/level2.lzh", "lzh/many520.lzh"},
          3,
-         "lzh/level1.lzh",
+         [] { return Fixture("lzh/level1.lzh"); },
          // The first read of the second header; the seek to it (FileLength
          // makes three).
          {{"3Fh", 3, false}, {"42h", 4, false}},
@@ -110,10 +118,11 @@ std::vector<ReaderRow> Rows() {
           EntryLine("util.c", 2000, Date(2012, 12, 12), Time(0, 12, 12)),
           EntryLine("EMPTY", 0, Date(1995, 1, 1), Time(0, 0, 0)), Blank, TotalLine(2350, 4), ""}},
         {"Pak",
+         "PAK",
          CatalogPak,
          {"pak/three10.pak"},
          3,
-         "pak/three10.pak",
+         [] { return Fixture("pak/three10.pak"); },
          // The read of the second header.
          {{"3Fh", 2, false}},
          1,
@@ -128,10 +137,11 @@ std::vector<ReaderRow> Rows() {
           EntryLine("THREE.TXT", 10, Date(1993, 3, 4), Time(13, 6)), Blank, "Total: 30 bytes in 3 files.",
           ""}},
         {"Zoo",
+         "ZOO",
          CatalogZoo,
          {"zoo/three.zoo", "zoo/comment.zoo", "zoo/loop.zoo", "zoo/many520.zoo"},
          5,
-         "zoo/three.zoo",
+         [] { return Fixture("zoo/three.zoo"); },
          // Reads: the archive header, then one per entry. Seeks: three for
          // FileLength, then one per entry.
          {{"3Fh", 3, false}, {"42h", 5, false}},
@@ -160,7 +170,7 @@ TEST_P(ReaderFaults, ShortReadsGiveTheSameCatalog) {
     const ReaderRow& row = GetParam();
     for (const char* fixture : row.shortReadFixtures) {
         SCOPED_TRACE(fixture);
-        const std::string name = "ARCHIVE." + Extension(fixture);
+        const std::string name = std::string("ARCHIVE.") + row.extension;
         EmulatedPc m;
         m.AddFile(name, Fixture(fixture));
         const Listing whole = CatalogOf(m, name, row.reader);
@@ -175,8 +185,8 @@ TEST_P(ReaderFaults, ShortReadsGiveTheSameCatalog) {
 // was read before the error, and a whole run says where it stopped.
 TEST_P(ReaderFaults, DiskErrorMidWalkEndsTheWalk) {
     const ReaderRow& row = GetParam();
-    const std::string name = "ARCHIVE." + Extension(row.diskErrorFixture);
-    const std::string bytes = Fixture(row.diskErrorFixture);
+    const std::string name = std::string("ARCHIVE.") + row.extension;
+    const std::string bytes = row.diskErrorArchive();
     EmulatedPc sound;
     sound.AddFile(name, bytes);
     const Listing whole = CatalogOf(sound, name, row.reader);
@@ -210,7 +220,7 @@ TEST_P(ReaderFaults, DiskErrorMidWalkEndsTheWalk) {
 // on the status row with the bell and a key wait, and lists nothing.
 TEST_P(ReaderFaults, ReadsAReadOnlyArchiveAndSaysWhenOneCannotBeOpened) {
     const ReaderRow& row = GetParam();
-    const std::string extension = Extension(row.readOnlyFixture);
+    const std::string extension = row.extension;
     {
         EmulatedPc m;
         const std::string name = "RO." + extension;
@@ -245,7 +255,7 @@ TEST_P(ReaderFaults, ReadsAReadOnlyArchiveAndSaysWhenOneCannotBeOpened) {
 // Every shown line behind one blank, blank lines as 37 blanks, no NUL.
 TEST_P(ReaderFaults, SavesTheCatalogWithF3) {
     const ReaderRow& row = GetParam();
-    const std::string name = "ARCHIVE." + Extension(row.savedFixture);
+    const std::string name = std::string("ARCHIVE.") + row.extension;
     EmulatedPc m;
     m.AddFile(name, Fixture(row.savedFixture));
     m.keyboard.TypeLater({KeyF3});

@@ -328,15 +328,14 @@ TEST_F(ZipReader, Zip64CountOffsetAndSizes) {
 
 // The last 3400 bytes are read first, the rest of a comment's reach only
 // when the search gets there; a directory of up to a block is read in one
-// read in front of them (and its first 4 bytes once before, to check the
-// end record).
+// read in front of them, when the end record is checked.
 TEST_F(ZipReader, FewReads) {
     Read(FixtureBytes("zip/notzip5000.zip"));
     EXPECT_EQ(2, DosReads());
     ReaderRig rig;
     rig.Read(FixtureBytes("zip/many520.zip"));
-    EXPECT_LE(rig.DosReads(), 3);
-    EXPECT_LE(rig.BytesAsked(), 50979 + 4);
+    EXPECT_EQ(2, rig.DosReads());
+    EXPECT_EQ(50979 - 22357, rig.BytesAsked());
 }
 
 // A directory of several blocks (30,000 members, 2.4 MB) is read in blocks
