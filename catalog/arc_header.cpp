@@ -7,17 +7,6 @@
 
 namespace vantrel {
 
-namespace {
-
-// Reads the header at the current position. False when it cannot be read
-// whole or is no member header: a wrong marker byte, or the end marker.
-bool ReadArcHeader(Vncat& vn, int handle, std::array<uint8_t, ArcHeaderLength>& header) {
-    if (vn.files.FileRead(handle, header) < header.size()) return false;
-    return header[ArcMarkerOffset] == ArcMarker && header[ArcMethodOffset] != ArcEndMethod;
-}
-
-}  // namespace
-
 void CatalogArcHeaders(Vncat& vn, ArcNameRule memberName) {
     ArchiveCatalog archive;
     if (!BeginCatalog(vn, archive)) return;
@@ -25,15 +14,27 @@ void CatalogArcHeaders(Vncat& vn, ArcNameRule memberName) {
     const int handle = archive.handle;
     const int64_t length = archive.length;
 
-    int64_t total = 0;
+    uint64_t total = 0;
     int listed = 0;
     int64_t position = 0;  // where the header being read starts
     std::array<uint8_t, ArcHeaderLength> header{};
     while (listed < MaxListedMembers) {
-        if (!ReadArcHeader(vn, handle, header)) break;
+        const size_t got = vn.files.FileRead(handle, header);
+        // The archive ends at its end marker, or where the file ends right
+        // after a member.
+        if (got == 0 && !vn.files.LastCallFailed() && position >= length) break;
+        if (got > 0 && header[ArcMarkerOffset] != ArcMarker) {
+            NoteDamage(vn, "header at offset " + TrimmedNumberText(position) + " does not start with 1Ah");
+            break;
+        }
+        if (got > 0 && (got == 1 || header[ArcMethodOffset] == ArcEndMethod)) break;
+        if (got < header.size()) {
+            NoteCutShort(vn, "header", position);
+            break;
+        }
 
         const std::span<const uint8_t> bytes(header);
-        const int64_t originalSize = Le32(bytes, ArcOriginalSizeOffset);
+        const uint32_t originalSize = Le32(bytes, ArcOriginalSizeOffset);
         total += originalSize;
         vn.catalog.AddLine(EntryLine(memberName(bytes.subspan(ArcNameOffset, ArcNameLength)), originalSize,
                                      Le16(bytes, ArcDateOffset), Le16(bytes, ArcTimeOffset)),
@@ -46,9 +47,16 @@ void CatalogArcHeaders(Vncat& vn, ArcNameRule memberName) {
         // A seek that does not arrive ends the walk, so that the data of a
         // member (an archive stored in the archive, say) is never taken for
         // headers.
-        const int64_t next = position + static_cast<int64_t>(ArcHeaderLength) + Le32(bytes, ArcStoredSizeOffset);
-        if (next + static_cast<int64_t>(ArcEndMarkerLength) >= length) break;
-        if (vn.files.FileSeek(handle, next) != next) break;
+        const uint32_t storedSize = Le32(bytes, ArcStoredSizeOffset);
+        const int64_t next = position + static_cast<int64_t>(ArcHeaderLength) + storedSize;
+        if (next + static_cast<int64_t>(ArcEndMarkerLength) >= length) {
+            if (next > length) NotePastEnd(vn, "stored size", storedSize, "member", position);
+            break;
+        }
+        if (vn.files.FileSeek(handle, next) != next) {
+            NoteCutShort(vn, "header", next);
+            break;
+        }
         position = next;
     }
 

@@ -37,9 +37,10 @@ using ArcNameRule = std::string (*)(std::span<const uint8_t> nameField);
 
 // Builds the catalog of an archive made of these headers: one entry per
 // header from the start of the file, each next header found after the
-// member's stored data. The walk ends at the end marker, at a header that
-// does not start with 1Ah or cannot be read whole, at the end of the file,
-// or after 500 members.
+// member's stored data. The walk ends at the end marker, at the end of the
+// file right after a member, or after 500 members; a header that does not
+// start with 1Ah or cannot be read whole, or a stored size that leads past
+// the end of the file, ends it too and is noted as damage.
 void CatalogArcHeaders(Vncat& vn, ArcNameRule memberName);
 
 }  // namespace vantrel

@@ -76,31 +76,25 @@ std::string DosTime(uint16_t time) {
     return std::string(text, PutDosTime(text, time));
 }
 
-std::string HeaderLine(const std::string& archiveName, int64_t sizeBytes) {
+std::string HeaderLine(const std::string& archiveName, uint64_t sizeBytes) {
     const std::string sizeText = NumberText(sizeBytes);
     const size_t used = sizeText.size() + archiveName.size();
     const size_t pad = used < HeaderWidth ? HeaderWidth - used : 0;
     return "Archive: " + archiveName + " " + sizeText + std::string(pad, ' ');
 }
 
-std::string EntryLine(const std::string& name, int64_t sizeBytes, uint16_t date, uint16_t time) {
+std::string EntryLine(const std::string& name, uint64_t sizeBytes, uint16_t date, uint16_t time) {
     std::string line;
     line.reserve(std::max(name.size(), NameFieldWidth) + 32);
     line = name;
     if (line.size() < NameFieldWidth) line.append(NameFieldWidth - line.size(), ' ');
     char number[24];
-    char* end = number;
-    if (sizeBytes < 0) {
-        *end++ = '-';
-        end = PutDigits(end, uint64_t{0} - static_cast<uint64_t>(sizeBytes));
-    } else {
-        end = PutDigits(end, static_cast<uint64_t>(sizeBytes));
-    }
+    char* end = PutDigits(number, sizeBytes);
     // The number text is a blank and the digits. Too wide for the field, it
     // gives up its leading blank first and widens the line after that; no
     // digit is ever dropped.
     const size_t digits = static_cast<size_t>(end - number);
-    const size_t withBlank = sizeBytes < 0 ? digits : digits + 1;
+    const size_t withBlank = digits + 1;
     const size_t width = std::max(SizeFieldWidth, withBlank > SizeFieldWidth ? digits : withBlank);
     line.append(width - digits, ' ');
     line.append(number, digits);
@@ -114,7 +108,7 @@ std::string EntryLine(const std::string& name, int64_t sizeBytes, uint16_t date,
     return line;
 }
 
-std::string TotalLine(int64_t totalBytes, int64_t memberCount) {
+std::string TotalLine(uint64_t totalBytes, uint64_t memberCount) {
     return "Total:" + NumberText(totalBytes) + " bytes in " + TrimmedNumberText(memberCount) + " files.";
 }
 

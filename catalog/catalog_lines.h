@@ -15,9 +15,11 @@ constexpr int MaxListedMembers = 500;
 
 std::string DosDate(uint16_t date);
 std::string DosTime(uint16_t time);
-std::string HeaderLine(const std::string& archiveName, int64_t sizeBytes);
-std::string EntryLine(const std::string& name, int64_t sizeBytes, uint16_t date, uint16_t time);
-std::string TotalLine(int64_t totalBytes, int64_t memberCount);
+// Sizes, totals and counts are unsigned 64-bit and shown with their true
+// value, up to 18446744073709551615.
+std::string HeaderLine(const std::string& archiveName, uint64_t sizeBytes);
+std::string EntryLine(const std::string& name, uint64_t sizeBytes, uint16_t date, uint16_t time);
+std::string TotalLine(uint64_t totalBytes, uint64_t memberCount);
 
 class CatalogModel {
 public:

@@ -14,6 +14,7 @@ public:
         saved_ = files_.pc_.dos.GetVector(CriticalErrorVector);
         files_.pc_.dos.SetVector(CriticalErrorVector, files_.handlerAddress_);
         files_.criticalError_ = false;
+        files_.lastCallFailed_ = false;
     }
     ~Guard() { files_.pc_.dos.SetVector(CriticalErrorVector, saved_); }
     Guard(const Guard&) = delete;
@@ -23,8 +24,11 @@ public:
     bool Failed() {
         const bool failed = files_.criticalError_;
         files_.criticalError_ = false;
+        if (failed) files_.lastCallFailed_ = true;
         return failed;
     }
+    // Marks the routine as having given up on a DOS error.
+    void GaveUp() { files_.lastCallFailed_ = true; }
 
 private:
     FileRoutines& files_;
@@ -101,7 +105,10 @@ size_t FileRoutines::FileRead(int handle, std::span<uint8_t> buffer) {
     while (done < buffer.size()) {
         const size_t chunk = std::min<size_t>(buffer.size() - done, 0xFFFF);
         const auto result = pc_.dos.Read(static_cast<uint16_t>(handle), buffer.subspan(done, chunk));
-        if (guard.Failed() || result.Carry()) break;
+        if (guard.Failed() || result.Carry()) {
+            guard.GaveUp();
+            break;
+        }
         done += result.value;
         if (result.value == 0) break;
     }
@@ -126,7 +133,10 @@ int64_t FileRoutines::FileSeek(int handle, int64_t position) {
     if (handle == 0) return -1;
     Guard guard(*this);
     const auto result = pc_.dos.Seek(static_cast<uint16_t>(handle), SeekMethod::FromStart, position);
-    if (guard.Failed() || result.Carry()) return -1;
+    if (guard.Failed() || result.Carry()) {
+        guard.GaveUp();
+        return -1;
+    }
     return result.value;
 }
 

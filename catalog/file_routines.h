@@ -49,6 +49,9 @@ public:
     // Size of the first file matching name (wildcards allowed), -1 when
     // there is none or the name is refused.
     int64_t FileSizeByName(const std::string& name);
+    // True when the last routine gave up on a disk error (a critical error
+    // or a DOS error), not merely at the end of the file.
+    bool LastCallFailed() const { return lastCallFailed_; }
 
 private:
     class Guard;
@@ -62,6 +65,7 @@ private:
     std::array<uint8_t, DtaSize> findBuffer_{};
     FarPtr handlerAddress_;
     bool criticalError_ = false;
+    bool lastCallFailed_ = false;
 };
 
 }  // namespace vantrel

@@ -83,10 +83,13 @@ std::string Level2Name(std::span<const uint8_t> header) {
 }
 
 // Unix time to DOS date and time words in local time; times outside the
-// years DOS can hold are pinned to its first or last second.
+// years DOS can hold are pinned to its first or last second. The time zone
+// is read once per catalog (see CatalogLzh): localtime_r does not look at
+// it again for every member, as localtime does.
 void UnixTimeToDos(uint32_t unixTime, uint16_t& date, uint16_t& time) {
     const std::time_t seconds = static_cast<std::time_t>(unixTime);
-    const std::tm* local = std::localtime(&seconds);
+    std::tm converted{};
+    const std::tm* local = localtime_r(&seconds, &converted);
     const int year = local ? local->tm_year + 1900 : 1980;
     if (!local || year < 1980) {
         date = 1 << 5 | 1;
@@ -102,6 +105,8 @@ void UnixTimeToDos(uint32_t unixTime, uint16_t& date, uint16_t& time) {
     time = static_cast<uint16_t>(local->tm_hour << 11 | local->tm_min << 5 | local->tm_sec / 2);
 }
 
+std::string At(int64_t position) { return " at offset " + TrimmedNumberText(position); }
+
 }  // namespace
 
 void CatalogLzh(Vncat& vn) {
@@ -111,34 +116,56 @@ void CatalogLzh(Vncat& vn) {
     const int handle = archive.handle;
     const int64_t length = archive.length;
 
-    int64_t total = 0;
+    tzset();
+    uint64_t total = 0;
     int listed = 0;
     int64_t position = 0;
     std::vector<uint8_t> header;
     // Every header moves the position forward by at least its own length, so
-    // the walk ends at the end of the file at the latest.
+    // the walk ends at the end of the file at the latest; a file that ends
+    // right after a member ends the archive as its end byte 0 does.
     while (listed < MaxListedMembers && position < length) {
         header.assign(CommonPartLength, 0);
-        if (vn.files.FileRead(handle, header) < CommonPartLength) break;
-        if (!MethodIsValid(header)) break;
+        const size_t got = vn.files.FileRead(handle, header);
+        // The end byte 0, and whatever padding follows it. A level-2 header
+        // whose size has a low byte of 0 still reads whole, with its method.
+        if (got >= 1 && header[HeaderSizeOffset] == 0 && (got < CommonPartLength || !MethodIsValid(header))) {
+            break;
+        }
+        if (got < CommonPartLength) {
+            NoteCutShort(vn, "header", position);
+            break;
+        }
+        if (!MethodIsValid(header)) {
+            NoteDamage(vn, "header" + At(position) + " has no method of the form -xxx-");
+            break;
+        }
 
         const uint8_t level = header[LevelOffset];
         size_t headerLength = 0;
+        size_t minimum = 0;
         if (level == 0 || level == 1) {
             if (header[HeaderSizeOffset] == 0) break;
             headerLength = header[HeaderSizeOffset] + size_t{2};
-            const size_t minimum =
-                (level == 0 ? Level0MinimumLength : Level1MinimumLength) + header[NameLengthOffset];
-            if (headerLength < minimum) break;
+            minimum = (level == 0 ? Level0MinimumLength : Level1MinimumLength) + header[NameLengthOffset];
         } else if (level == 2) {
             headerLength = Le16(header, HeaderSizeOffset);
-            if (headerLength < Level2MinimumLength) break;
+            minimum = Level2MinimumLength;
         } else {
+            NoteDamage(vn, "header" + At(position) + " has the unknown level " + TrimmedNumberText(level));
+            break;
+        }
+        if (headerLength < minimum) {
+            NoteDamage(vn, "header" + At(position) + " gives its size as " + TrimmedNumberText(headerLength) +
+                               " bytes, too few for its fields");
             break;
         }
         header.resize(headerLength);
         const auto rest = std::span<uint8_t>(header).subspan(CommonPartLength);
-        if (vn.files.FileRead(handle, rest) < rest.size()) break;
+        if (vn.files.FileRead(handle, rest) < rest.size()) {
+            NoteCutShort(vn, "header", position);
+            break;
+        }
 
         std::string name;
         uint16_t date = 0;
@@ -152,15 +179,22 @@ void CatalogLzh(Vncat& vn) {
             time = Le16(header, TimeOffset);
         }
         if (name.size() > ListedNameLength) name.resize(ListedNameLength);
-        const int64_t originalSize = Le32(header, OriginalSizeOffset);
+        const uint32_t originalSize = Le32(header, OriginalSizeOffset);
         total += originalSize;
         vn.catalog.AddLine(EntryLine(name, originalSize, date, time), lineCount);
         ++listed;
 
         const uint32_t storedSize = Le32(header, StoredSizeOffset);
         const int64_t next = position + static_cast<int64_t>(headerLength) + storedSize;
+        if (next > length) {
+            NotePastEnd(vn, "stored size", storedSize, "member", position);
+            break;
+        }
         if (storedSize != 0) {
-            if (vn.files.FileSeek(handle, next) != next) break;
+            if (vn.files.FileSeek(handle, next) != next) {
+                NoteCutShort(vn, "header", next);
+                break;
+            }
         }
         position = next;
     }

@@ -29,14 +29,31 @@ bool BeginCatalog(Vncat& vn, ArchiveCatalog& archive) {
     archive.lineCount = 0;
     if (!OpenArchive(vn, archive.handle)) return false;
     archive.length = vn.files.FileLength(archive.handle);
-    vn.catalog.AddLine(HeaderLine(vn.ArchiveName, archive.length), archive.lineCount);
+    if (archive.length < 0) {
+        NoteDamage(vn, "disk error reading the length of the file");
+        archive.length = 0;
+    }
+    vn.catalog.AddLine(HeaderLine(vn.ArchiveName, static_cast<uint64_t>(archive.length)), archive.lineCount);
     vn.catalog.AddLine("", archive.lineCount);
     return true;
 }
 
-void AddTotalLines(Vncat& vn, ArchiveCatalog& archive, int64_t totalBytes, int64_t memberCount) {
+void AddTotalLines(Vncat& vn, ArchiveCatalog& archive, uint64_t totalBytes, uint64_t memberCount) {
     vn.catalog.AddLine(" ", archive.lineCount);
     vn.catalog.AddLine(TotalLine(totalBytes, memberCount), archive.lineCount);
+}
+
+void NoteCutShort(Vncat& vn, std::string_view what, int64_t offset) {
+    const std::string at = " at offset " + TrimmedNumberText(offset);
+    if (vn.files.LastCallFailed())
+        NoteDamage(vn, "disk error reading the " + std::string(what) + at);
+    else
+        NoteDamage(vn, std::string(what) + at + " is cut short");
+}
+
+void NotePastEnd(Vncat& vn, std::string_view field, uint64_t value, std::string_view what, int64_t offset) {
+    NoteDamage(vn, std::string(field) + " " + TrimmedNumberText(value) + " of the " + std::string(what) +
+                       " at offset " + TrimmedNumberText(offset) + " points past the end of the file");
 }
 
 }  // namespace vantrel

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "catalog/vncat.h"
 
@@ -28,7 +29,16 @@ struct ArchiveCatalog {
 };
 bool BeginCatalog(Vncat& vn, ArchiveCatalog& archive);
 // The end every reader shares: the blank line and the total line.
-void AddTotalLines(Vncat& vn, ArchiveCatalog& archive, int64_t totalBytes, int64_t memberCount);
+void AddTotalLines(Vncat& vn, ArchiveCatalog& archive, uint64_t totalBytes, uint64_t memberCount);
+
+// Notes that the part named by what ("header", "entry") at this offset
+// could not be read whole: "header at offset 18342 is cut short", or, when
+// the read gave up on a disk error, "disk error reading the header at
+// offset 18342".
+void NoteCutShort(Vncat& vn, std::string_view what, int64_t offset);
+// Notes a size or pointer that leads past the end of the file: "stored size
+// 2147483647 of the member at offset 58 points past the end of the file".
+void NotePastEnd(Vncat& vn, std::string_view field, uint64_t value, std::string_view what, int64_t offset);
 
 // Writes text centred on the status row in the status colour, sounds the
 // bell and waits for any key.

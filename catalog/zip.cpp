@@ -75,7 +75,9 @@ constexpr int WindowStep = 150;
 constexpr int LastWindow = 3400;
 constexpr int64_t CommentReach = 65535 + static_cast<int64_t>(EndRecordSize);
 
-constexpr size_t DirectoryBlockBytes = 64 * 1024;
+// The most of the central directory read at once: one whole DOS read. A
+// larger block would need no fewer reads and would fall out of the cache.
+constexpr int64_t DirectoryBlockBytes = 65535;
 
 bool HasSignature(std::span<const uint8_t> bytes, size_t offset, const uint8_t (&signature)[4]) {
     return offset + 4 <= bytes.size() && std::memcmp(bytes.data() + offset, signature, 4) == 0;
@@ -90,24 +92,52 @@ struct EndRecord {
     uint64_t directoryOffset = 0;
 };
 
-// The archive's last bytes, read once, with reads elsewhere in the file for
-// the few places a candidate end record points to.
+// The archive's last bytes, held in one piece that grows towards the start
+// of the file as the search and the directory need more; each byte is read
+// once. The few places a candidate end record points to are read apart.
 class ZipTail {
 public:
+    // Reads the bytes every search window up to the last one covers; the
+    // rest of the comment's reach is read only when the search gets there.
     ZipTail(FileRoutines& files, int handle, int64_t length)
-        : files_(files), handle_(handle), length_(length) {
-        base_ = std::max<int64_t>(0, length - CommentReach);
-        // Left uninitialised: only the bytes that arrive are looked at.
-        const auto wanted = static_cast<size_t>(length - base_);
-        bytes_ = std::make_unique_for_overwrite<uint8_t[]>(wanted);
-        files_.FileSeek(handle_, base_);
-        size_ = files_.FileRead(handle_, std::span<uint8_t>(bytes_.get(), wanted));
+        : files_(files), handle_(handle), length_(length), base_(length) {
+        ReadFrom(length - LastWindow);
     }
 
     int64_t Length() const { return length_; }
+    int64_t Base() const { return base_; }
+
+    // The tail's bytes from a file offset, or an empty span when they are not
+    // all in it.
+    std::span<const uint8_t> Held(int64_t offset, size_t count) const {
+        if (offset < base_ || offset + static_cast<int64_t>(count) > base_ + static_cast<int64_t>(size_))
+            return {};
+        return std::span<const uint8_t>(bytes_.get() + (offset - base_), count);
+    }
+
+    // Extends the tail down to offset (never below 0) with one read of the
+    // bytes in front of what it holds.
+    void ReadFrom(int64_t offset) {
+        offset = std::max<int64_t>(offset, 0);
+        if (offset >= base_ || readFailed_) return;
+        const auto front = static_cast<size_t>(base_ - offset);
+        // Left uninitialised: only the bytes that arrive are looked at.
+        auto bytes = std::make_unique_for_overwrite<uint8_t[]>(front + size_);
+        files_.FileSeek(handle_, offset);
+        if (files_.FileRead(handle_, std::span<uint8_t>(bytes.get(), front)) != front) {
+            // A disk error: the tail keeps what it holds, with no gap in it.
+            readFailed_ = true;
+            return;
+        }
+        std::copy(bytes_.get(), bytes_.get() + size_, bytes.get() + front);
+        bytes_ = std::move(bytes);
+        base_ = offset;
+        size_ += front;
+    }
 
     // The lowest plausible end record at an offset in [from, to).
     std::optional<EndRecord> FirstEndRecord(int64_t from, int64_t to) {
+        ReadFrom(from);
         size_t at = static_cast<size_t>(std::max(from, base_) - base_);
         const size_t end =
             static_cast<size_t>(std::clamp(to - base_, int64_t{0}, static_cast<int64_t>(size_)));
@@ -148,6 +178,9 @@ private:
 
     size_t ReadAt(int64_t offset, std::span<uint8_t> out) {
         if (offset < 0 || offset >= length_) return 0;
+        // Near the tail (a directory of up to a block), the tail grows to
+        // take it in: the walk then reads nothing more.
+        if (offset < base_ && base_ - offset <= DirectoryBlockBytes) ReadFrom(offset);
         if (offset >= base_) {
             const std::span<const uint8_t> in = Tail(offset, out.size());
             std::copy(in.begin(), in.end(), out.begin());
@@ -174,9 +207,10 @@ private:
     FileRoutines& files_;
     int handle_;
     int64_t length_;
-    int64_t base_ = 0;
+    int64_t base_;  // file offset of bytes_[0]
     std::unique_ptr<uint8_t[]> bytes_;
     size_t size_ = 0;
+    bool readFailed_ = false;
 };
 
 void ProgressMessage(Vncat& vn, int64_t window) {
@@ -202,24 +236,40 @@ std::optional<EndRecord> FindEndRecord(Vncat& vn, ZipTail& tail) {
     return tail.FirstEndRecord(std::max<int64_t>(0, length - CommentReach), examinedFrom);
 }
 
-// The central directory, read in large blocks.
+// The central directory, read in blocks that end where the tail already
+// read begins; its last block joins the tail, so a directory of up to a
+// block is read in one go. Only a header that crosses a block's end is read
+// again, from its start.
 class DirectoryReader {
 public:
-    DirectoryReader(FileRoutines& files, int handle) : files_(files), handle_(handle) {}
+    DirectoryReader(FileRoutines& files, int handle, ZipTail& tail)
+        : files_(files), handle_(handle), tail_(tail) {}
 
     // count bytes from position, or an empty span when they cannot all be read.
     std::span<const uint8_t> Bytes(int64_t position, size_t count) {
-        if (position < start_ ||
-            position + static_cast<int64_t>(count) > start_ + static_cast<int64_t>(size_)) {
-            Fill(position, count);
+        if (const std::span<const uint8_t> held = tail_.Held(position, count); !held.empty()) return held;
+        if (InBlock(position, count))
+            return std::span<const uint8_t>(block_.get() + (position - start_), count);
+        if (position < tail_.Base() && tail_.Base() - position <= DirectoryBlockBytes) {
+            tail_.ReadFrom(position);
+            if (const std::span<const uint8_t> held = tail_.Held(position, count); !held.empty()) return held;
         }
-        if (position + static_cast<int64_t>(count) > start_ + static_cast<int64_t>(size_)) return {};
+        Fill(position, count);
+        if (!InBlock(position, count)) return {};
         return std::span<const uint8_t>(block_.get() + (position - start_), count);
     }
 
 private:
+    bool InBlock(int64_t position, size_t count) const {
+        return position >= start_ &&
+               position + static_cast<int64_t>(count) <= start_ + static_cast<int64_t>(size_);
+    }
+
     void Fill(int64_t position, size_t count) {
-        const size_t wanted = std::max(count, DirectoryBlockBytes);
+        const int64_t beforeTail = tail_.Base() - position;
+        const size_t upToTail =
+            beforeTail > 0 ? static_cast<size_t>(std::min<int64_t>(beforeTail, DirectoryBlockBytes)) : 0;
+        const size_t wanted = std::max(count, upToTail);
         if (wanted > capacity_) {
             block_ = std::make_unique_for_overwrite<uint8_t[]>(wanted);
             capacity_ = wanted;
@@ -231,6 +281,7 @@ private:
 
     FileRoutines& files_;
     int handle_;
+    ZipTail& tail_;
     std::unique_ptr<uint8_t[]> block_;
     size_t capacity_ = 0;
     int64_t start_ = 0;
@@ -284,7 +335,7 @@ void CatalogZip(Vncat& vn) {
     }
 
     // Members past the listed ones still count towards the total.
-    DirectoryReader directory(vn.files, handle);
+    DirectoryReader directory(vn.files, handle, tail);
     int64_t position = Clamped(end->directoryOffset);
     uint64_t total = 0;
     uint64_t reads = 0;
@@ -292,7 +343,19 @@ void CatalogZip(Vncat& vn) {
     while (reads < end->memberCount) {
         ++reads;
         std::span<const uint8_t> header = directory.Bytes(position, HeaderFixedSize);
-        if (header.empty() || !HasSignature(header, 0, HeaderSignature)) {
+        // The end record, or any other record, where a header should be:
+        // the directory ends early. A signature alone is enough to tell.
+        const std::span<const uint8_t> signature = header.empty() ? directory.Bytes(position, 4) : header;
+        const bool foreign = !signature.empty() && !HasSignature(signature, 0, HeaderSignature);
+        if (header.empty() && !foreign) {
+            NoteCutShort(vn, "central directory header", position);
+            complete = false;
+            break;
+        }
+        if (foreign) {
+            NoteDamage(vn, "central directory ends at offset " + TrimmedNumberText(position) + " after " +
+                               TrimmedNumberText(reads - 1) + " of the " +
+                               TrimmedNumberText(end->memberCount) + " members its end record announces");
             complete = false;
             break;
         }
@@ -301,6 +364,7 @@ void CatalogZip(Vncat& vn) {
         const uint16_t commentLength = Le16(header, HeaderCommentLengthOffset);
         header = directory.Bytes(position, HeaderFixedSize + nameLength + extraLength);
         if (header.empty()) {
+            NoteCutShort(vn, "central directory header", position);
             complete = false;
             break;
         }
@@ -309,7 +373,7 @@ void CatalogZip(Vncat& vn) {
         if (reads <= static_cast<uint64_t>(MaxListedMembers)) {
             const std::span<const uint8_t> name =
                 header.subspan(HeaderFixedSize, std::min<size_t>(nameLength, ShownNameLength));
-            catalog.AddLine(EntryLine(std::string(name.begin(), name.end()), Clamped(size),
+            catalog.AddLine(EntryLine(std::string(name.begin(), name.end()), size,
                                       Le16(header, HeaderDateOffset), Le16(header, HeaderTimeOffset)),
                             lineCount);
         }
@@ -322,7 +386,7 @@ void CatalogZip(Vncat& vn) {
     const uint64_t entryCount = complete ? reads + 1 : reads;
     catalog.EntryCount = static_cast<int16_t>(std::min<uint64_t>(entryCount, MaxListedMembers + 1));
 
-    AddTotalLines(vn, archive, Clamped(total), Clamped(end->memberCount));
+    AddTotalLines(vn, archive, total, end->memberCount);
     vn.screen.PrintAt(std::string(78, ' '), 12, 2, vn.ScreenColor);
     vn.files.FileClose(handle);
 }

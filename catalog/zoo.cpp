@@ -72,29 +72,49 @@ void CatalogZoo(Vncat& vn) {
         position = Le32(archiveHeader, FirstEntryOffset);
     }
 
-    int64_t total = 0;
+    uint64_t total = 0;
     int listed = 0;
     // Offsets of the entries read so far: a next-pointer back to one of them
     // ends the chain, so no entry is listed twice.
     std::vector<int64_t> visited;
     std::array<uint8_t, EntryReadLength> entry{};
-    while (listed < MaxListedMembers) {
-        if (vn.files.FileSeek(handle, position) != position) break;
+    if (headerBytes < archiveHeader.size()) {
+        NoteCutShort(vn, "archive header", 0);
+        position = length + 1;
+    } else if (position > length) {
+        NotePastEnd(vn, "first entry pointer", static_cast<uint64_t>(position), "archive header", 0);
+    }
+    while (listed < MaxListedMembers && position <= length) {
         entry.fill(0);
-        if (vn.files.FileRead(handle, entry) < entry.size()) break;
-        if (!HasTag(entry, EntryTagOffset)) break;
+        if (vn.files.FileSeek(handle, position) != position ||
+            vn.files.FileRead(handle, entry) < entry.size()) {
+            NoteCutShort(vn, "entry", position);
+            break;
+        }
+        if (!HasTag(entry, EntryTagOffset)) {
+            NoteDamage(vn, "entry at offset " + TrimmedNumberText(position) + " has no tag");
+            break;
+        }
         visited.push_back(position);
 
         const int64_t next = Le32(entry, NextOffset);
-        if (next == 0 || next > length) break;
+        if (next == 0) break;
+        if (next > length) {
+            NotePastEnd(vn, "next pointer", static_cast<uint64_t>(next), "entry", position);
+            break;
+        }
 
-        const int64_t originalSize = Le32(entry, OriginalSizeOffset);
+        const uint32_t originalSize = Le32(entry, OriginalSizeOffset);
         total += originalSize;
         vn.catalog.AddLine(
             EntryLine(EntryName(entry), originalSize, Le16(entry, DateOffset), Le16(entry, TimeOffset)),
             lineCount);
         ++listed;
-        if (std::find(visited.begin(), visited.end(), next) != visited.end()) break;
+        if (std::find(visited.begin(), visited.end(), next) != visited.end()) {
+            NoteDamage(vn, "the chain loops: the entry at offset " + TrimmedNumberText(position) +
+                               " leads back to offset " + TrimmedNumberText(next));
+            break;
+        }
         position = next;
     }
 

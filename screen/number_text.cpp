@@ -3,17 +3,23 @@
 
 namespace vantrel {
 
-std::string NumberText(int64_t value) {
-    // The sign's place first, the digits appended to it: prepending it to the
-    // digits' string makes GCC 12 warn (-Wrestrict) at -O3 where nothing is wrong.
-    std::string text(1, value < 0 ? '-' : ' ');
-    text += value < 0 ? std::to_string(uint64_t{0} - static_cast<uint64_t>(value)) : std::to_string(value);
+namespace {
+
+// The sign's place, then the digits (appended, which GCC's -Wrestrict does
+// not mistake for an overlapping copy as it does "-" + text).
+std::string WithSign(char sign, uint64_t magnitude) {
+    std::string text(1, sign);
+    text += std::to_string(magnitude);
     return text;
 }
 
-std::string TrimmedNumberText(int64_t value) {
-    const std::string text = NumberText(value);
-    return value < 0 ? text : text.substr(1);
+}  // namespace
+
+std::string SignedNumberText(int64_t value) {
+    if (value < 0) return WithSign('-', uint64_t{0} - static_cast<uint64_t>(value));
+    return WithSign(' ', static_cast<uint64_t>(value));
 }
+
+std::string UnsignedNumberText(uint64_t value) { return WithSign(' ', value); }
 
 }  // namespace vantrel

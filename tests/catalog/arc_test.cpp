@@ -187,28 +187,6 @@ TEST_F(ArcReader, StopsAfter500Members) {
     EXPECT_EQ("", vn.catalog.Line(505));
 }
 
-// DOS may hand over fewer bytes per read than asked for; the listing is the
-// same.
-TEST_F(ArcReader, ShortReadsGiveTheSameCatalog) {
-    for (size_t maxBytes : {1u, 5u, 28u}) {
-        SCOPED_TRACE(maxBytes);
-        m.dos.SetShortReads(maxBytes);
-        Catalog("SAMPLE.ARC", Fixture("arc/sample.arc"));
-        ExpectCatalog("SAMPLE.ARC", 464, SampleEntries);
-    }
-}
-
-// A disk error while reading the third header ends the walk; DOS asks the
-// user nothing and the archive is closed.
-TEST_F(ArcReader, CriticalErrorEndsTheWalk) {
-    m.dos.InjectCriticalError("3Fh", 3);
-    Catalog("SAMPLE.ARC", Fixture("arc/sample.arc"));
-    ExpectCatalog("SAMPLE.ARC", 464, {SampleEntries[0], SampleEntries[1]});
-    EXPECT_EQ(1, m.dos.CriticalErrors());
-    EXPECT_EQ(0, m.dos.UserPrompts());
-    EXPECT_EQ(0, m.dos.OpenHandles());
-}
-
 TEST_F(ArcReader, FailedSeekOverAStoredArchiveListsNothingOfIt) {
     // INNER.ARC is stored whole: its own header for GHOST.TXT lies in the
     // member's data, right after the outer header.
@@ -227,23 +205,6 @@ TEST_F(ArcReader, FailedSeekOverAStoredArchiveListsNothingOfIt) {
     }
 }
 
-TEST_F(ArcReader, OpensReadOnlyAndReportsWhatCannotBeOpened) {
-    m.AddFile("RO.ARC", Fixture("arc/one.arc"));
-    m.SetReadOnly("RO.ARC", true);
-    vn.ArchivePath = vn.ArchiveName = "RO.ARC";
-    CatalogArc(vn);
-    EXPECT_EQ(1, vn.catalog.EntryCount);
-    EXPECT_EQ("README", vn.catalog.Line(3).substr(0, 6));
-
-    vn.ArchivePath = vn.ArchiveName = "GONE.ARC";
-    CatalogArc(vn);
-    EXPECT_EQ(0, vn.catalog.EntryCount);
-    EXPECT_EQ("", vn.catalog.Line(1));
-    EXPECT_NE(std::string::npos, m.RowText(25).find("Cannot open GONE.ARC"));
-    EXPECT_EQ(1, m.dos.Bells());
-    EXPECT_FALSE(vn.failureNotice.empty());
-}
-
 // What a whole run saves with F3: every catalog line behind one blank, the
 // shown blank lines as 37 blanks, no NUL anywhere.
 std::string SavedCatalog(const std::vector<std::string>& lines) {
@@ -255,26 +216,15 @@ std::string SavedCatalog(const std::vector<std::string>& lines) {
     return saved + " \r\n";
 }
 
-TEST(ArcRun, SavesCatalogWithF3) {
-    EmulatedPc m;
-    m.AddFile("NULNAME.ARC", Fixture("arc/nulname.arc"));
-    m.keyboard.TypeLater({KeyF3});
-    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/NULNAME.ARC"));
-    const std::string saved = m.ReadFile("ARCLIST.TXT");
-    EXPECT_EQ(SavedCatalog({HeaderLine("NULNAME.ARC", 67), "",
-                            EntryLine("README", 40, Date(1999, 9, 9), Time(21, 9)), " ",
-                            "Total: 40 bytes in 1 files."}),
-              saved);
-    EXPECT_EQ(std::string::npos, saved.find('\0'));
-}
-
-TEST(ArcRun, CriticalErrorMidWalkEndsNormally) {
+// A disk error mid-walk asks the user nothing; the catalog keeps what was
+// read, and the run says where the reading stopped.
+TEST(ArcRun, CriticalErrorMidWalkEndsWithWhatWasRead) {
     EmulatedPc m;
     m.AddFile("SAMPLE.ARC", Fixture("arc/sample.arc"));
     m.dos.InjectCriticalError("3Fh", 2, true);
     m.keyboard.TypeLater({KeyF3});
-    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/SAMPLE.ARC"));
-    EXPECT_EQ("", m.errorOutput.str());
+    EXPECT_EQ(ExitDamaged, RunVncat(m.pc(), "/SAMPLE.ARC"));
+    EXPECT_EQ("vncat: SAMPLE.ARC: disk error reading the header at offset 34\n", m.errorOutput.str());
     EXPECT_EQ(0, m.dos.UserPrompts());
     EXPECT_EQ(
         SavedCatalog({HeaderLine("SAMPLE.ARC", 464), "", EntryLine("A.TX", 5, Date(1985, 1, 1), Time(0, 0)),

@@ -20,6 +20,19 @@ TEST(NumberText, LeadingBlankOrMinus) {
     EXPECT_EQ(" 3221225472", NumberText(3221225472LL));
 }
 
+// Sizes, counts and totals keep their true value up to 2^64 - 1, on every
+// line kind.
+TEST(NumberText, Unsigned64BitValuesShownWhole) {
+    constexpr uint64_t Max = UINT64_MAX;
+    EXPECT_EQ(" 18446744073709551615", NumberText(Max));
+    EXPECT_EQ("18446744073709551615", TrimmedNumberText(Max));
+    EXPECT_EQ(" 9223372036854775808", NumberText(uint64_t{1} << 63));
+    EXPECT_EQ("Total: 18446744073709551615 bytes in 18446744073709551615 files.", TotalLine(Max, Max));
+    EXPECT_EQ("A            18446744073709551615 01-05-92  9:07a",
+              EntryLine("A", Max, Date(1992, 1, 5), Time(9, 7)));
+    EXPECT_EQ("Archive: A.ZIP  18446744073709551615 ", HeaderLine("A.ZIP", Max));
+}
+
 TEST(DosDate, Texts) {
     struct Case { uint16_t date; const char* text; };
     const Case cases[] = {

@@ -63,14 +63,28 @@ Catalogued CatalogFixture(const std::string& fixture, void (*reader)(Vncat&)) {
     return result;
 }
 
+// Runs the whole program over a fixture; its standard error is one line
+// that starts with notice, or nothing when notice is empty.
+int RunFixture(const std::string& fixture, const std::string& notice) {
+    EmulatedPc m;
+    m.AddFile(FileNameOf(fixture), Fixture("regressions/" + fixture));
+    const int status = RunVncat(m.pc(), "/" + FileNameOf(fixture));
+    const std::string said = m.errorOutput.str();
+    if (notice.empty())
+        EXPECT_EQ("", said);
+    else
+        EXPECT_TRUE(said.starts_with(notice) && said.find('\n') == said.size() - 1) << said;
+    return status;
+}
+
 // The catalog of these members, then the total line for memberCount.
 std::vector<std::string> ExpectedLines(const Catalogued& c, const std::vector<Member>& members,
-                                       int64_t memberCount) {
+                                       uint64_t memberCount) {
     std::vector<std::string> lines = {HeaderLine(c.name, c.length), ""};
-    int64_t total = 0;
+    uint64_t total = 0;
     for (const Member& member : members) {
         lines.push_back(EntryOf(member));
-        total += member.size;
+        total += static_cast<uint64_t>(member.size);
     }
     lines.push_back(" ");
     lines.push_back(TotalLine(total, memberCount));
@@ -147,12 +161,12 @@ TEST(HostileArchives, ControlBytesReachVideoMemoryButNotArclist) {
 }
 
 TEST(HostileArchives, CountsAndOffsetsPointingAwayStopTheWalk) {
-    constexpr int64_t Int64Max = std::numeric_limits<int64_t>::max();
+    constexpr uint64_t Uint64Max = std::numeric_limits<uint64_t>::max();
     struct Case {
         const char* fixture;
         void (*reader)(Vncat&);
         std::vector<Member> members;  // listed before the walk stops
-        int64_t memberCount;          // on the total line
+        uint64_t memberCount;         // on the total line
         int entryCount;
     };
     const std::vector<Member> oneTwo = {{"ONE.TXT", 10}, {"TWO.TXT", 11}};
@@ -163,7 +177,8 @@ TEST(HostileArchives, CountsAndOffsetsPointingAwayStopTheWalk) {
         // then the end record where the third should be.
         {"zip/count65535.zip", CatalogZip, {{"ONE.", 10}, {"TWO.", 11}}, 65535, 3},
         {"zip/namepastend.zip", CatalogZip, {{"ONE.TXT", 10}}, 2, 2},
-        {"zip/zip64count.zip", CatalogZip, {{"ONE.TXT", 10}}, Int64Max, 2},
+        // The count shows its true value, 18446744073709551615.
+        {"zip/zip64count.zip", CatalogZip, {{"ONE.TXT", 10}}, Uint64Max, 2},
         {"arc/sizepastend.arc", CatalogArc, oneTwoThree, 3, 3},
         {"arc/sizeself.arc", CatalogArc, oneTwoSelf, 3, 3},
         {"arc/cutheader.arc", CatalogArc, oneTwo, 2, 2},
@@ -185,6 +200,8 @@ TEST(HostileArchives, CountsAndOffsetsPointingAwayStopTheWalk) {
         const Catalogued c = CatalogFixture(test.fixture, test.reader);
         EXPECT_EQ(ExpectedLines(c, test.members, test.memberCount), c.listing.lines);
         EXPECT_EQ(test.entryCount, c.listing.entryCount);
+        // Every one is damage: the whole run says so and ends with 3.
+        EXPECT_EQ(ExitDamaged, RunFixture(test.fixture, "vncat: " + c.name + ": "));
     }
 }
 
@@ -197,6 +214,7 @@ TEST(HostileArchives, ZipDirectoryPointingAwayIsNoEndRecord) {
         const Catalogued c = CatalogFixture(fixture, CatalogZip);
         EXPECT_EQ((std::vector<std::string>{HeaderLine(c.name, c.length)}), c.listing.lines);
         EXPECT_EQ(0, c.listing.entryCount);
+        EXPECT_EQ(ExitFailure, RunFixture(fixture, "vncat: " + c.name + ": ZIP signature not found"));
     }
 }
 
@@ -211,6 +229,8 @@ TEST(HostileArchives, LzhExtendedHeadersPointingAtThemselvesLeaveNoName) {
         EXPECT_EQ(EntryOf(members[i]).substr(0, 21), c.listing.lines[2 + i].substr(0, 21)) << i;
     }
     EXPECT_EQ(TotalLine(33, 3), c.listing.lines.back());
+    // The walk itself reaches the archive's end.
+    EXPECT_EQ(ExitOk, RunFixture("lzh/extself.lzh", ""));
 }
 
 TEST(HostileArchives, ZooRingOf500ListsEachEntryOnce) {
@@ -225,6 +245,8 @@ TEST(HostileArchives, ZooRingOf500ListsEachEntryOnce) {
     }
     EXPECT_EQ(ExpectedLines(c, members, 500), c.listing.lines);
     EXPECT_EQ(501, c.listing.entryCount);
+    EXPECT_EQ(ExitDamaged,
+              RunFixture("zoo/ring500.zoo", "vncat: RING500.ZOO: the chain loops: the entry at offset "));
 }
 
 TEST(HostilePictures, TallPictureWithTenBytesEndsAtTheEndOfTheFile) {

@@ -43,6 +43,8 @@ struct ListerOutput {
     std::optional<long long> totalBytes;
     std::optional<long long> totalCount;
     bool recognised = true;
+    // The lister stopped on damage after listing what it could.
+    bool failed = false;
 };
 
 // lsar -l: "  0. -----          50  64.0%  lh5   1990-04-01 08:00  README.TXT".
@@ -51,6 +53,7 @@ ListerOutput ParseLsar(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (line.find("Couldn't recognize the archive format.") != std::string::npos) out.recognised = false;
+        if (line.find("Archive parsing failed!") != std::string::npos) out.failed = true;
         Listed m;
         int index = 0;
         int nameStart = 0;
@@ -73,6 +76,7 @@ ListerOutput ParseUnzip(const std::string& text) {
         if (line.find("End-of-central-directory signature not found") != std::string::npos) {
             out.recognised = false;
         }
+        if (line.starts_with("error:")) out.failed = true;
         Listed m;
         int nameStart = 0;
         long long count = 0;
@@ -173,8 +177,10 @@ void ExpectAgreement(const Case& c) {
         return;
     }
     // lsar does not recognise a closing byte alone (empty.lzh): like the
-    // lister, the catalog lists no member.
-    ASSERT_EQ(ExitOk, status);
+    // lister, the catalog lists no member. Where the lister stops on damage,
+    // the run ends with status 3 and says why; else with 0 and nothing said.
+    ASSERT_EQ(lister.failed ? ExitDamaged : ExitOk, status);
+    EXPECT_EQ(lister.failed, !m.errorOutput.str().empty()) << m.errorOutput.str();
 
     std::vector<std::string> saved;
     std::istringstream savedText(m.ReadFile("ARCLIST.TXT"));

@@ -224,19 +224,6 @@ TEST_F(LzhReader, Stops500MembersIn) {
     EXPECT_EQ(TotalLine(1997, 500), listing.lines[503]);
 }
 
-TEST_F(LzhReader, ShortReadsGiveTheSameCatalog) {
-    ScopedTimeZone utc("UTC0");
-    for (const char* file : {"level0.lzh", "level1.lzh", "level2.lzh", "many520.lzh"}) {
-        SCOPED_TRACE(file);
-        m.dos.SetShortReads(0);
-        const Listing whole = Catalog(Fixture(std::string("lzh/") + file));
-        m.dos.SetShortReads(3);
-        const Listing piecemeal = CatalogOf("A.LZH");
-        EXPECT_EQ(whole.lines, piecemeal.lines);
-        EXPECT_EQ(whole.entryCount, piecemeal.entryCount);
-    }
-}
-
 TEST_F(LzhReader, CriticalErrorMidWalkEndsTheWalk) {
     // The first member is an archive stored as it is: a seek over its data
     // that fails must not make its inner member appear in the catalog.
@@ -262,42 +249,6 @@ TEST_F(LzhReader, CriticalErrorMidWalkEndsTheWalk) {
         EXPECT_EQ(0, m.dos.OpenHandles());
         EXPECT_EQ(0, m.dos.UserPrompts());
     }
-}
-
-TEST_F(LzhReader, ReadsAWriteProtectedArchiveAndSaysWhenOneCannotBeOpened) {
-    m.AddFile("RO.LZH", Fixture("lzh/level1.lzh"));
-    m.SetReadOnly("RO.LZH", true);
-    EXPECT_EQ(8u, CatalogOf("RO.LZH").lines.size());
-
-    const Listing missing = CatalogOf("MISSING.LZH");
-    EXPECT_TRUE(missing.lines.empty());
-    EXPECT_EQ(0, missing.entryCount);
-    EXPECT_NE(std::string::npos, m.RowText(25).find("Cannot open MISSING.LZH"));
-    EXPECT_EQ(1, m.dos.Bells());
-    EXPECT_EQ(0, m.dos.OpenHandles());
-}
-
-TEST(LzhProgram, SavesTheCatalogOfAJlhaArchiveWithF3) {
-    EmulatedPc m;
-    m.AddFile("LEVEL1.LZH", Fixture("lzh/level1.lzh"));
-    m.keyboard.TypeLater({KeyF3});
-    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/level1.lzh"));
-    const std::string blank(37, ' ');
-    const std::vector<std::string> lines = {
-        HeaderLine("LEVEL1.LZH", 246),
-        blank,
-        EntryLine("README.TXT", 50, Date(1990, 4, 1), Time(8, 0, 0)),
-        EntryLine("averylongfile", 300, Date(2005, 5, 5), Time(17, 5, 4)),
-        EntryLine("util.c", 2000, Date(2012, 12, 12), Time(0, 12, 12)),
-        EntryLine("EMPTY", 0, Date(1995, 1, 1), Time(0, 0, 0)),
-        blank,
-        TotalLine(2350, 4),
-        "",
-    };
-    std::string expected = "\r\n";
-    for (const std::string& line : lines) expected += " " + line + "\r\n";
-    EXPECT_EQ(expected, m.ReadFile("ARCLIST.TXT"));
-    EXPECT_EQ(0, m.dos.OpenHandles());
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "catalog/vncat.h"
 #include "platform/emulated/emulated_pc.h"
 #include "support/reader_support.h"
-#include "platform/keyboard.h"
 
 namespace vantrel {
 namespace {
@@ -136,39 +135,6 @@ TEST_F(PakReader, StopsAfter500Members) {
         vn.catalog.Line(502));
     EXPECT_EQ(" ", vn.catalog.Line(503));
     EXPECT_EQ(TotalLine(total, 500), vn.catalog.Line(504));
-}
-
-// Short reads change nothing; a disk error on the second header's read ends
-// the walk after the first member without a question to the user.
-TEST_F(PakReader, ShortReadsAndCriticalError) {
-    m.dos.SetShortReads(3);
-    Catalog("THREE10.PAK", Fixture("pak/three10.pak"));
-    ExpectCatalog("THREE10.PAK", 119, ThreeTen);
-
-    m.dos.SetShortReads(0);
-    m.dos.InjectCriticalError("3Fh", 2);
-    Catalog("THREE10.PAK", Fixture("pak/three10.pak"));
-    ExpectCatalog("THREE10.PAK", 119, {ThreeTen[0]});
-    EXPECT_EQ(0, m.dos.UserPrompts());
-    EXPECT_EQ(0, m.dos.OpenHandles());
-}
-
-TEST_F(PakReader, ArchiveThatCannotBeOpened) {
-    vn.ArchivePath = vn.ArchiveName = "GONE.PAK";
-    CatalogPak(vn);
-    EXPECT_EQ(0, vn.catalog.EntryCount);
-    EXPECT_NE(std::string::npos, m.RowText(25).find("Cannot open GONE.PAK"));
-}
-
-TEST(PakRun, SavesAllThreeMembersWithF3) {
-    EmulatedPc m;
-    m.AddFile("THREE10.PAK", Fixture("pak/three10.pak"));
-    m.keyboard.TypeLater({KeyF3});
-    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/THREE10.PAK"));
-    std::string expected = "\r\n " + HeaderLine("THREE10.PAK", 119) + "\r\n " + std::string(37, ' ') + "\r\n";
-    for (const Entry& e : ThreeTen) expected += " " + EntryLine(e.name, e.sizeBytes, e.date, e.time) + "\r\n";
-    expected += " " + std::string(37, ' ') + "\r\n Total: 30 bytes in 3 files.\r\n \r\n";
-    EXPECT_EQ(expected, m.ReadFile("ARCLIST.TXT"));
 }
 
 }  // namespace
