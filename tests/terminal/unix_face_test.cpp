@@ -277,11 +277,13 @@ TEST(UnixReport, FreeUnderAnAddressSpaceLimit) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "an AddressSanitizer build cannot run under ulimit -v";
 #else
+    // The program itself, never behind the run wrapper: memcheck cannot
+    // start under this limit.
     Workspace workspace("vantrel-free");
     constexpr long limitKilobytes = 300000;
     const std::string text =
         Output("cd " + Quoted(workspace.Path().string()) + " && (ulimit -v " +
-               std::to_string(limitKilobytes) + " && ./vnsys) </dev/null | grep '^Free: '");
+               std::to_string(limitKilobytes) + " && " + Quoted(VNSYS_BINARY) + ") </dev/null | grep '^Free: '");
     ASSERT_TRUE(text.starts_with("Free: ")) << text;
     const long freeKilobytes = std::stol(text.substr(6));
     EXPECT_LE(freeKilobytes, limitKilobytes);
