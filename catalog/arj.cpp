@@ -135,10 +135,6 @@ void CatalogArj(Vncat& vn) {
         }
         const uint64_t storedSize = Le32(basic, StoredSizeOffset);
         const uint64_t originalSize = Le32(basic, OriginalSizeOffset);
-        if (storedSize > static_cast<uint64_t>(length - position)) {
-            NoteDamage(vn, At(headerAt) + " gives a size past the end of the file");
-            break;
-        }
         ++members;
         total += originalSize;
         if (listed < MaxListedMembers) {
@@ -152,6 +148,11 @@ void CatalogArj(Vncat& vn) {
             if (host == HostUnix || host == HostNext) UnixTimeToDos(Le32(basic, ModifiedOffset), date, time);
             vn.catalog.AddLine(EntryLine(name, static_cast<int64_t>(originalSize), date, time), archive.lineCount);
             ++listed;
+        }
+        // The member is listed; its data running past the end ends the walk.
+        if (storedSize > static_cast<uint64_t>(length - position)) {
+            NoteDamage(vn, At(headerAt) + " gives a size past the end of the file");
+            break;
         }
         position += static_cast<int64_t>(storedSize);
     }
