@@ -63,8 +63,7 @@ std::string At(int64_t offset) { return "header at offset " + std::to_string(off
 HeaderRead ReadHeader(Vncat& vn, int handle, int64_t length, int64_t position, std::vector<uint8_t>& basic,
                       int64_t& dataStart) {
     std::array<uint8_t, HeaderStartLength> start{};
-    if (vn.files.FileSeek(handle, position) != position ||
-        vn.files.FileRead(handle, start) < start.size()) {
+    if (vn.files.FileSeek(handle, position) != position || vn.files.FileRead(handle, start) < start.size()) {
         NoteDamage(vn, At(position) + " is cut short");
         return HeaderRead::Damaged;
     }
@@ -146,7 +145,8 @@ void CatalogArj(Vncat& vn) {
             uint16_t time = Le16(basic, ModifiedOffset);
             const uint8_t host = basic[HostOffset];
             if (host == HostUnix || host == HostNext) UnixTimeToDos(Le32(basic, ModifiedOffset), date, time);
-            vn.catalog.AddLine(EntryLine(name, static_cast<int64_t>(originalSize), date, time), archive.lineCount);
+            vn.catalog.AddLine(EntryLine(name, static_cast<int64_t>(originalSize), date, time),
+                               archive.lineCount);
             ++listed;
         }
         // The member is listed; its data running past the end ends the walk.

@@ -43,7 +43,8 @@ constexpr size_t Lzh2MinimumLength = 26;
 using Bytes = std::span<const uint8_t>;
 
 bool Starts(Bytes bytes, size_t at, Bytes prefix) {
-    return bytes.size() - at >= prefix.size() && std::memcmp(bytes.data() + at, prefix.data(), prefix.size()) == 0;
+    return bytes.size() - at >= prefix.size() &&
+           std::memcmp(bytes.data() + at, prefix.data(), prefix.size()) == 0;
 }
 
 bool Rar4At(Bytes bytes, size_t at) {
@@ -67,11 +68,13 @@ bool Rar5At(Bytes bytes, size_t at) {
 bool ArjAt(Bytes bytes, size_t at) {
     if (bytes.size() - at < ArjBasicOffset || bytes[at] != 0x60 || bytes[at + 1] != 0xEA) return false;
     const size_t size = Le16(bytes, at + 2);
-    if (size <= ArjFileTypeOffset || size > ArjMaxBasicSize || bytes.size() - at < ArjBasicOffset + size + 4) {
+    if (size <= ArjFileTypeOffset || size > ArjMaxBasicSize ||
+        bytes.size() - at < ArjBasicOffset + size + 4) {
         return false;
     }
     const Bytes basic = bytes.subspan(at + ArjBasicOffset, size);
-    return basic[ArjFileTypeOffset] == ArjMainFileType && Crc32(basic) == Le32(bytes, at + ArjBasicOffset + size);
+    return basic[ArjFileTypeOffset] == ArjMainFileType &&
+           Crc32(basic) == Le32(bytes, at + ArjBasicOffset + size);
 }
 
 uint16_t Crc16(Bytes bytes) {

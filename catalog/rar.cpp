@@ -121,8 +121,8 @@ void WalkRar4(Walk& walk, int64_t position) {
         }
         if (type == TypeEnd) return;
         if (type == TypeFile) {
-            if (!(flags & FileComment) &&
-                (Crc32(std::span<const uint8_t>(block).subspan(BlockTypeOffset)) & 0xFFFF) != Le16(block, 0)) {
+            if (!(flags & FileComment) && (Crc32(std::span<const uint8_t>(block).subspan(BlockTypeOffset)) &
+                                           0xFFFF) != Le16(block, 0)) {
                 NoteDamage(vn, At(position) + " fails its header CRC");
                 return;
             }
@@ -136,7 +136,8 @@ void WalkRar4(Walk& walk, int64_t position) {
             std::string name(block.begin() + static_cast<std::ptrdiff_t>(nameOffset),
                              block.begin() + static_cast<std::ptrdiff_t>(nameOffset + nameLength));
             if ((flags & FileDirectoryMask) == FileDirectoryMask) original = 0;
-            walk.Member(std::move(name), original, Le16(block, FileTimeOffset + 2), Le16(block, FileTimeOffset));
+            walk.Member(std::move(name), original, Le16(block, FileTimeOffset + 2),
+                        Le16(block, FileTimeOffset));
         }
         const int64_t next = position + static_cast<int64_t>(size);
         if (dataSize > static_cast<uint64_t>(length - std::min(next, length))) {
@@ -287,7 +288,8 @@ void WalkRar5(Walk& walk, int64_t position) {
     std::vector<uint8_t> bytes;
     for (;;) {
         if (position == length) return;  // no end header: the file's end ends the archive
-        const auto startLength = static_cast<size_t>(std::min<int64_t>(length - position, CrcLength + VintMaxLength));
+        const auto startLength =
+            static_cast<size_t>(std::min<int64_t>(length - position, CrcLength + VintMaxLength));
         if (!ReadAt(vn, handle, position, bytes, startLength)) {
             NoteDamage(vn, At(position) + " is cut short");
             return;
@@ -295,7 +297,8 @@ void WalkRar5(Walk& walk, int64_t position) {
         Fields start(std::span<const uint8_t>(bytes).subspan(std::min(CrcLength, bytes.size())));
         const uint64_t headerSize = start.Vint();
         if (bytes.size() < CrcLength || start.Failed()) {
-            NoteDamage(vn, At(position) + (start.Endless() ? " has a size that never ends" : " is cut short"));
+            NoteDamage(vn,
+                       At(position) + (start.Endless() ? " has a size that never ends" : " is cut short"));
             return;
         }
         const size_t sizeLength = start.Offset();
@@ -325,7 +328,7 @@ void WalkRar5(Walk& walk, int64_t position) {
         const uint64_t dataSize = (flags & HeaderData) ? fields.Vint() : 0;
         if (fields.Failed() || extraSize > header.size() - fields.Offset()) {
             NoteDamage(vn, At(position) + (fields.Endless() ? " has a field that never ends"
-                                                             : " has fields past its own size"));
+                                                            : " has fields past its own size"));
             return;
         }
         if (type == Type5Encryption) {
@@ -334,11 +337,13 @@ void WalkRar5(Walk& walk, int64_t position) {
         }
         if (type == Type5End) return;
         if (type == Type5File) {
-            const std::span<const uint8_t> extra = header.subspan(header.size() - static_cast<size_t>(extraSize));
-            Fields fileFields(header.first(header.size() - static_cast<size_t>(extraSize)).subspan(fields.Offset()));
+            const std::span<const uint8_t> extra =
+                header.subspan(header.size() - static_cast<size_t>(extraSize));
+            Fields fileFields(
+                header.first(header.size() - static_cast<size_t>(extraSize)).subspan(fields.Offset()));
             if (!FileHeader(walk, fileFields, extra)) {
                 NoteDamage(vn, At(position) + (fileFields.Endless() ? " has a field that never ends"
-                                                                     : " has fields past its own size"));
+                                                                    : " has fields past its own size"));
                 return;
             }
         }

@@ -79,20 +79,21 @@ TEST(ArjReader, ShortReadsGiveTheSameCatalog) {
 
 TEST(ArjReader, ArclistHoldsTheCatalogByteForByte) {
     const SavedRun run = RunSaved("arj/dos.arj", "DOS.ARJ");
-    const std::string pad37(37, ' ');
+    // clang-format off
     EXPECT_EQ("\r\n"
               " Archive: DOS.ARJ  491                \r\n"
-              " " + pad37 + "\r\n"
+              "                                      \r\n"
               " README.TXT         50 04-01-90  8:00a\r\n"
               " averylongfil      300 05-05-105  5:05p\r\n"
               " src/lib/util     2000 12-12-112 12:12a\r\n"
               " EMPTY               0 01-01-95 12:00a\r\n"
               " docs/old            0 02-03-101  4:05a\r\n"
-              " " + pad37 + "\r\n"
+              "                                      \r\n"
               " Total: 2350 bytes in 5 files.\r\n"
-              " " + pad37 + "\r\n"
+              "                                      \r\n"
               " \r\n",
               run.arclist);
+    // clang-format on
 }
 
 // Each hostile archive lists the members before the damage, ends with

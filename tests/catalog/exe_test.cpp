@@ -114,8 +114,9 @@ TEST(ExeReader, AProgramWithoutAnArchiveEndsAsAnUnknownKindDoes) {
         SCOPED_TRACE(c.fixture);
         const WatchedRun run = Watched(c.fixture, c.name);
         EXPECT_EQ(ExitFailure, run.status);
-        EXPECT_EQ(std::string("vncat: ") + c.name + ": no ZIP, RAR, ARJ or LZH archive found in the program\n",
-                  run.errorText);
+        EXPECT_EQ(
+            std::string("vncat: ") + c.name + ": no ZIP, RAR, ARJ or LZH archive found in the program\n",
+            run.errorText);
         EXPECT_TRUE(run.screens.empty()) << "no key is waited for";
     }
 }
@@ -136,17 +137,18 @@ TEST(ExeReader, DamageInTheAppendedArchiveEndsWithStatus3) {
 
 TEST(ExeReader, ArclistHoldsTheCatalogByteForByte) {
     const SavedRun run = RunSaved("exe/zipsfx.exe", "ZIPSFX.EXE");
-    const std::string pad37(37, ' ');
+    // clang-format off
     EXPECT_EQ("\r\n"
               " Archive: ZIPSFX.EXE  85085           \r\n"
-              " " + pad37 + "\r\n"
+              "                                      \r\n"
               " README.TXT         50 04-01-90  8:00a\r\n"
               " GAME.EXE         1000 07-04-95 12:30p\r\n"
-              " " + pad37 + "\r\n"
+              "                                      \r\n"
               " Total: 1050 bytes in 2 files.\r\n"
-              " " + pad37 + "\r\n"
+              "                                      \r\n"
               " \r\n",
               run.arclist);
+    // clang-format on
 }
 
 }  // namespace

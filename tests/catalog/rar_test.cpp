@@ -139,20 +139,21 @@ TEST(RarReader, ShortReadsGiveTheSameCatalog) {
 
 TEST(RarReader, ArclistHoldsTheCatalogByteForByte) {
     const SavedRun run = RunSaved("rar/oldsample.rar", "OLDSAMPLE.RAR");
-    const std::string pad37(37, ' ');
+    // clang-format off
     EXPECT_EQ("\r\n"
               " Archive: OLDSAMPLE.RAR  2592         \r\n"
-              " " + pad37 + "\r\n"
+              "                                      \r\n"
               " README.TXT         50 04-01-90  8:00a\r\n"
               " averylongfil      300 05-05-105  5:05p\r\n"
               " src\\lib\\util     2000 12-12-112 12:12a\r\n"
               " EMPTY               0 01-01-95 12:00a\r\n"
               " docs                0 02-03-101  4:05a\r\n"
-              " " + pad37 + "\r\n"
+              "                                      \r\n"
               " Total: 2350 bytes in 5 files.\r\n"
-              " " + pad37 + "\r\n"
+              "                                      \r\n"
               " \r\n",
               run.arclist);
+    // clang-format on
 }
 
 // Each hostile archive lists the members before the damage, ends with
@@ -175,7 +176,9 @@ TEST(RarReader, DamageEndsTheWalkWithStatus3) {
         {"newendlesssize.rar", 1, "header at offset 139 has a size that never ends"},
         {"newhugeheader.rar", 1, "header at offset 139 gives an impossible size (4611686018427387904)"},
         {"newendlessfield.rar", 1, "header at offset 139 has a field that never ends"},
-        {"newsizepastend.rar", 1, "header at offset 139 gives a size past the end of the file",
+        {"newsizepastend.rar",
+         1,
+         "header at offset 139 gives a size past the end of the file",
          {{"PAST", 5, 0, 0}}},
     };
     ScopedTimeZone tz("UTC0");
