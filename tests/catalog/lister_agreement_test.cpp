@@ -4,7 +4,7 @@
 // (the listings in tests/fixtures/listings). The ARC and PAK fixtures are
 // checked against nomarch in arc_test.cpp. The ARJ, RAR and self-extractor
 // fixtures are held against lsar -l, arj v, bsdtar -tv, unrar-free l,
-// unzip -lq and lha -l at the end.
+// unzip -lq and lhasa l at the end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -317,7 +317,7 @@ std::vector<KindListed> ParseKindListing(Lister lister, const std::string& text)
     static const std::regex unrarLine(R"(^\s+(\d+) (\d\d)-(\d\d)-(\d\d) (\d\d):(\d\d)\s+\S+$)");
     // unzip -lq: "      214  1988-03-14 00:05   README.TXT".
     static const std::regex unzip(R"(^\s*(\d+)\s+(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d)\s+(.*)$)");
-    // lha -l: "[generic]   50  36.0% Apr 01  1990 README.TXT".
+    // lhasa l: "[generic]   50  36.0% Apr  1  1990 readme.txt".
     static const std::regex lha(R"(^\[[^\]]*\]\s+(\d+)\s+\S+\s+(\w{3})\s+(\d+)\s+(\d{4})\s(.*)$)");
 
     std::vector<KindListed> members;
@@ -444,6 +444,10 @@ void ExpectKindAgreement(const KindCase& c) {
             expected.resize(expected.rfind(' '));
             line.resize(std::min(line.size(), expected.size()));
         }
+        if (c.lister == Lister::Lha) {
+            expected = Upper(expected);
+            line = Upper(line);
+        }
         EXPECT_EQ(expected, line) << member.name;
     }
     ASSERT_GE(saved.size(), count + 5);
@@ -506,8 +510,8 @@ TEST(ListerAgreement, SelfExtractorCatalogsAgreeWithTheirListers) {
         {"exe/zipsfx.exe", Lister::Unzip},
         {"exe/arjsfx.exe", Lister::Lsar},
         {"exe/arjsfx.exe", Lister::ArjV},
-        // lha shows dates without times for members this old; LZH names
-        // are cut to 13.
+        // lhasa shows the names in lower case and dates without times for
+        // members this old; LZH names are cut to 13.
         {"exe/lzhsfx.exe", Lister::Lha, nullptr, false, 13},
         // No lister here recognises a RAR archive after a program that is
         // no DOS or Windows one; the appended archive is newsample.rar.
