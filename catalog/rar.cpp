@@ -92,6 +92,10 @@ void WalkRar4(Walk& walk, int64_t position) {
     const int64_t length = walk.archive.length;
     std::vector<uint8_t> block;
     for (bool first = true;; first = false) {
+        if (first && position >= length) {
+            NoteDamage(vn, "no RAR main header at offset " + std::to_string(position));
+            return;
+        }
         if (position == length) return;  // no end block: the file's end ends the archive
         if (!ReadAt(vn, handle, position, block, BlockStartLength)) {
             NoteDamage(vn, At(position) + " is cut short");
@@ -176,6 +180,7 @@ constexpr size_t CrcLength = 4;
 constexpr uint64_t MaxHeaderSize = 2 * 1024 * 1024;
 constexpr uint64_t HeaderExtra = 0x0001;
 constexpr uint64_t HeaderData = 0x0002;
+constexpr uint64_t Type5Main = 1;
 constexpr uint64_t Type5File = 2;
 constexpr uint64_t Type5Encryption = 4;
 constexpr uint64_t Type5End = 5;
@@ -286,8 +291,16 @@ void WalkRar5(Walk& walk, int64_t position) {
     const int handle = walk.archive.handle;
     const int64_t length = walk.archive.length;
     std::vector<uint8_t> bytes;
-    for (;;) {
+    for (bool first = true;; first = false) {
+        if (first && position >= length) {
+            NoteDamage(vn, "no RAR main header at offset " + std::to_string(position));
+            return;
+        }
         if (position == length) return;  // no end header: the file's end ends the archive
+        if (position > length) {
+            NoteDamage(vn, At(position) + " is cut short");
+            return;
+        }
         const auto startLength =
             static_cast<size_t>(std::min<int64_t>(length - position, CrcLength + VintMaxLength));
         if (!ReadAt(vn, handle, position, bytes, startLength)) {
@@ -331,6 +344,10 @@ void WalkRar5(Walk& walk, int64_t position) {
                                                             : " has fields past its own size"));
             return;
         }
+        if (first && type != Type5Main && type != Type5Encryption) {
+            NoteDamage(vn, "no RAR main header at offset " + std::to_string(position));
+            return;
+        }
         if (type == Type5Encryption) {
             walk.encrypted = true;
             return;
@@ -364,11 +381,17 @@ void CatalogRar(Vncat& vn) {
     const int64_t start = vn.archiveStart;
 
     Walk walk{vn, archive};
-    std::vector<uint8_t> marker;
-    ReadAt(vn, handle, start, marker, sizeof(Rar5Marker));
-    if (std::equal(std::begin(Rar5Marker), std::end(Rar5Marker), marker.begin())) {
+    // Only the bytes that arrive count: a file that ends inside the marker
+    // holds none.
+    std::array<uint8_t, sizeof(Rar5Marker)> marker{};
+    size_t markerBytes = 0;
+    if (vn.files.FileSeek(handle, start) == start) markerBytes = vn.files.FileRead(handle, marker);
+    const auto starts = [&](std::span<const uint8_t> expected) {
+        return markerBytes >= expected.size() && std::equal(expected.begin(), expected.end(), marker.begin());
+    };
+    if (starts(Rar5Marker)) {
         WalkRar5(walk, start + static_cast<int64_t>(sizeof(Rar5Marker)));
-    } else if (std::equal(std::begin(Rar4Marker), std::end(Rar4Marker), marker.begin())) {
+    } else if (starts(Rar4Marker)) {
         WalkRar4(walk, start + static_cast<int64_t>(sizeof(Rar4Marker)));
     } else {
         NoteDamage(vn, "no RAR marker at offset " + std::to_string(start));

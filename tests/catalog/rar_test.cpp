@@ -166,6 +166,8 @@ TEST(RarReader, DamageEndsTheWalkWithStatus3) {
         std::vector<Entry> extra = {};  // a member of the damage's own
     };
     const Case cases[] = {
+        {"markercut.rar", 0, "no RAR marker at offset 0"},
+        {"oldmarkeronly.rar", 0, "no RAR main header at offset 7"},
         {"oldcut.rar", 1, "header at offset 112 is cut short"},
         // The member is listed; its data would run past the end.
         {"oldsizepastend.rar", 2, "header at offset 112 gives a size past the end of the file"},
