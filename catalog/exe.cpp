@@ -20,8 +20,8 @@ namespace {
 //   ARJ         60 EA, then a main header (file type 2) whose CRC-32 holds
 //   LZH         a level 0 or 1 header whose checksum holds, or a level 2 header
 //               whose CRC-16 holds, with a method such as "-lh5-"
-constexpr int64_t SearchBytes = 512 * 1024;
-constexpr size_t LookAheadBytes = 4 * 1024;
+constexpr int64_t SearchBytes = int64_t{512} * 1024;
+constexpr size_t LookAheadBytes = size_t{4} * 1024;
 
 constexpr uint8_t Rar4Marker[] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
 constexpr uint8_t Rar5Marker[] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00};

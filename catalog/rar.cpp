@@ -177,7 +177,7 @@ void WalkRar4(Walk& walk, int64_t position) {
 // flags: 1 Unix time (4 bytes) or else FILETIME (8 bytes), 2 mtime present.
 constexpr size_t VintMaxLength = 10;
 constexpr size_t CrcLength = 4;
-constexpr uint64_t MaxHeaderSize = 2 * 1024 * 1024;
+constexpr uint64_t MaxHeaderSize = uint64_t{2} * 1024 * 1024;
 constexpr uint64_t HeaderExtra = 0x0001;
 constexpr uint64_t HeaderData = 0x0002;
 constexpr uint64_t Type5Main = 1;
