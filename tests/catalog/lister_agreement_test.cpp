@@ -465,6 +465,10 @@ TEST(ListerAgreement, ArjCatalogsAgreeWithLsarAndArj) {
         {"arj/sample.arj", Lister::ArjV},
         {"arj/dos.arj", Lister::Lsar},
         {"arj/dos.arj", Lister::ArjV},
+        // The first volume of a set: the member that goes on in the next
+        // volume shows the size of its part here, as the listers show it.
+        {"arj/volume.arj", Lister::Lsar},
+        {"arj/volume.arj", Lister::ArjV},
         // 520 members: 500 listed, all 520 in the total line.
         {"arj/many520.arj", Lister::Lsar},
         {"arj/many520.arj", Lister::ArjV},
