@@ -95,6 +95,15 @@ TEST(RarReader, SizesPast4GiBKeepEveryDigit) {
     }
 }
 
+TEST(RarReader, AUnicodeNameShowsItsOemName) {
+    // The name field holds the OEM name, a NUL and the packed UTF-16 name;
+    // the code page 437 screen shows the OEM one.
+    ScopedTimeZone tz("UTC0");
+    EXPECT_EQ(ExpectedText("OLDUNICODE.RAR", static_cast<int64_t>(Fixture("rar/oldunicode.rar").size()),
+                           {{"caf\x82.txt", 20, Date(1996, 6, 6), Time(6, 6, 6)}}, 20, 1),
+              CatalogText(RunSaved("rar/oldunicode.rar", "OLDUNICODE.RAR")));
+}
+
 TEST(RarReader, ListsTheFirst500AndTotalsEveryMember) {
     for (const char* fixture : {"rar/oldmany.rar", "rar/newmany.rar"}) {
         SCOPED_TRACE(fixture);
