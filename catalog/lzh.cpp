@@ -1,6 +1,5 @@
 // LZH catalog reader: walks the member headers from the first byte of the
 // archive, one header per member, stepping over each member's data.
-#include <ctime>
 #include <vector>
 
 #include "catalog/reader_support.h"
@@ -82,29 +81,6 @@ std::string Level2Name(std::span<const uint8_t> header) {
     return name;
 }
 
-// Unix time to DOS date and time words in local time; times outside the
-// years DOS can hold are pinned to its first or last second. The time zone
-// is read once per catalog (see CatalogLzh): localtime_r does not look at
-// it again for every member, as localtime does.
-void UnixTimeToDos(uint32_t unixTime, uint16_t& date, uint16_t& time) {
-    const std::time_t seconds = static_cast<std::time_t>(unixTime);
-    std::tm converted{};
-    const std::tm* local = localtime_r(&seconds, &converted);
-    const int year = local ? local->tm_year + 1900 : 1980;
-    if (!local || year < 1980) {
-        date = 1 << 5 | 1;
-        time = 0;
-        return;
-    }
-    if (year > 2107) {
-        date = 127 << 9 | 12 << 5 | 31;
-        time = 23 << 11 | 59 << 5 | 29;
-        return;
-    }
-    date = static_cast<uint16_t>((year - 1980) << 9 | (local->tm_mon + 1) << 5 | local->tm_mday);
-    time = static_cast<uint16_t>(local->tm_hour << 11 | local->tm_min << 5 | local->tm_sec / 2);
-}
-
 std::string At(int64_t position) { return " at offset " + TrimmedNumberText(position); }
 
 }  // namespace
@@ -116,10 +92,10 @@ void CatalogLzh(Vncat& vn) {
     const int handle = archive.handle;
     const int64_t length = archive.length;
 
-    tzset();
     uint64_t total = 0;
     int listed = 0;
-    int64_t position = 0;
+    int64_t position = vn.archiveStart;
+    if (position != 0) vn.files.FileSeek(handle, position);
     std::vector<uint8_t> header;
     // Every header moves the position forward by at least its own length, so
     // the walk ends at the end of the file at the latest; a file that ends

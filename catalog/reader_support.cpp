@@ -1,6 +1,9 @@
 // Shared reader pieces.
 #include "catalog/reader_support.h"
 
+#include <array>
+#include <ctime>
+
 namespace vantrel {
 
 int CentredColumn(size_t length) {
@@ -25,6 +28,8 @@ bool OpenArchive(Vncat& vn, int& handle) {
 }
 
 bool BeginCatalog(Vncat& vn, ArchiveCatalog& archive) {
+    // The time zone for UnixTimeToDos, read once for the whole catalog.
+    tzset();
     vn.catalog.CreateCatalogLines();
     archive.lineCount = 0;
     if (!OpenArchive(vn, archive.handle)) return false;
@@ -54,6 +59,45 @@ void NoteCutShort(Vncat& vn, std::string_view what, int64_t offset) {
 void NotePastEnd(Vncat& vn, std::string_view field, uint64_t value, std::string_view what, int64_t offset) {
     NoteDamage(vn, std::string(field) + " " + TrimmedNumberText(value) + " of the " + std::string(what) +
                        " at offset " + TrimmedNumberText(offset) + " points past the end of the file");
+}
+
+namespace {
+
+constexpr std::array<uint32_t, 256> Crc32Table = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t crc = i;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? crc >> 1 ^ 0xEDB88320u : crc >> 1;
+        table[i] = crc;
+    }
+    return table;
+}();
+
+}  // namespace
+
+uint32_t Crc32(std::span<const uint8_t> bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const uint8_t byte : bytes) crc = Crc32Table[(crc ^ byte) & 0xFF] ^ crc >> 8;
+    return ~crc;
+}
+
+void UnixTimeToDos(int64_t unixTime, uint16_t& date, uint16_t& time) {
+    const std::time_t seconds = static_cast<std::time_t>(unixTime);
+    std::tm converted{};
+    const std::tm* local = localtime_r(&seconds, &converted);
+    const int year = local ? local->tm_year + 1900 : 1980;
+    if (!local || year < 1980) {
+        date = 1 << 5 | 1;
+        time = 0;
+        return;
+    }
+    if (year > 2107) {
+        date = 127 << 9 | 12 << 5 | 31;
+        time = 23 << 11 | 59 << 5 | 29;
+        return;
+    }
+    date = static_cast<uint16_t>((year - 1980) << 9 | (local->tm_mon + 1) << 5 | local->tm_mday);
+    time = static_cast<uint16_t>(local->tm_hour << 11 | local->tm_min << 5 | local->tm_sec / 2);
 }
 
 }  // namespace vantrel

@@ -59,6 +59,15 @@ inline uint32_t Le32(std::span<const uint8_t> bytes, size_t offset) {
            static_cast<uint32_t>(bytes[offset + 2]) << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
 }
 
+// CRC-32 (reflected polynomial EDB88320h), as ARJ and RAR headers carry it.
+uint32_t Crc32(std::span<const uint8_t> bytes);
+
+// Unix time to DOS date and time words in local time; times outside the
+// years DOS can hold are pinned to its first or last second. The time zone
+// is read once per catalog, by BeginCatalog: localtime_r does not look at
+// it again for every member, as localtime does.
+void UnixTimeToDos(int64_t unixTime, uint16_t& date, uint16_t& time);
+
 inline uint64_t Le64(std::span<const uint8_t> bytes, size_t offset) {
     if (offset + 8 > bytes.size()) return 0;
     return static_cast<uint64_t>(Le32(bytes, offset)) | static_cast<uint64_t>(Le32(bytes, offset + 4)) << 32;

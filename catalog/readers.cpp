@@ -9,7 +9,9 @@ namespace {
 constexpr std::array Kinds{
     ReaderKind{"ZIP", CatalogZip, "zip"}, ReaderKind{"ARC", CatalogArc, "arc"},
     ReaderKind{"LZH", CatalogLzh, "lzh"}, ReaderKind{"PAK", CatalogPak, "pak"},
-    ReaderKind{"ZOO", CatalogZoo, "zoo"}, ReaderKind{"PCX", nullptr, "pcx"},
+    ReaderKind{"ZOO", CatalogZoo, "zoo"}, ReaderKind{"ARJ", CatalogArj, "arj"},
+    ReaderKind{"RAR", CatalogRar, "rar"}, ReaderKind{"EXE", CatalogExe, "exe"},
+    ReaderKind{"PCX", nullptr, "pcx"},
 };
 
 }  // namespace

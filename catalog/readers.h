@@ -21,7 +21,7 @@ struct ReaderKind {
 std::span<const ReaderKind> ReaderKinds();
 // The row for an extension, or nullptr when it names no kind.
 const ReaderKind* FindReaderKind(std::string_view extension);
-// The extensions in table order, for messages: "ZIP, ARC, LZH, PAK, ZOO, PCX".
+// The extensions in table order, for messages: "ZIP, ARC, ..., PCX".
 std::string ReaderKindList();
 
 }  // namespace vantrel

@@ -19,6 +19,10 @@ constexpr int16_t ColorWindow = 23;
 constexpr int16_t ColorAdvice = 31;
 constexpr int16_t ColorStatus = 112;
 
+// How the ZIP reader looks for its end record: with the progress messages
+// and the failure screen, or, for a self-extracting .EXE, without a word.
+enum class ZipSearch { Shown, Silent };
+
 struct Vncat {
     explicit Vncat(Pc& machine) : pc(machine), screen(machine), files(machine) {}
 
@@ -39,6 +43,12 @@ struct Vncat {
     // user's screen is back one standard-error line names the archive and
     // this, and the run ends with status 3.
     std::string damageNotice;
+    // Where the archive starts in its file: past the program of a
+    // self-extracting .EXE, 0 for an archive of its own.
+    int64_t archiveStart = 0;
+    ZipSearch zipSearch = ZipSearch::Shown;
+    // Whether the last ZIP search found an end record.
+    bool zipEndFound = false;
 };
 
 // Keeps the first damage a reader found; later ones are consequences of it.
@@ -69,6 +79,9 @@ void CatalogArc(Vncat& vn);
 void CatalogLzh(Vncat& vn);
 void CatalogPak(Vncat& vn);
 void CatalogZoo(Vncat& vn);
+void CatalogArj(Vncat& vn);
+void CatalogRar(Vncat& vn);
+void CatalogExe(Vncat& vn);
 void ShowCatalog(Vncat& vn);
 // Writes the whole catalog to standard output as text: the lines F3 saves
 // once every page has been shown, with LF line ends, whatever keys paging

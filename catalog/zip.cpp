@@ -214,6 +214,7 @@ private:
 };
 
 void ProgressMessage(Vncat& vn, int64_t window) {
+    if (vn.zipSearch == ZipSearch::Silent) return;
     const std::string number = NumberText(window);
     vn.screen.PrintAt("Please wait... Searching for ZIP signature at Offset" + number, 12,
                       static_cast<int>((28 - number.size()) / 2), vn.ScreenColor);
@@ -329,6 +330,12 @@ void CatalogZip(Vncat& vn) {
 
     ZipTail tail(vn.files, handle, std::max<int64_t>(length, 0));
     const std::optional<EndRecord> end = FindEndRecord(vn, tail);
+    vn.zipEndFound = end.has_value();
+    if (!end && vn.zipSearch == ZipSearch::Silent) {
+        catalog.EntryCount = 0;
+        vn.files.FileClose(handle);
+        return;
+    }
     if (!end) {
         FailureScreen(vn, handle);
         return;

@@ -19,7 +19,7 @@ _vncat() {
             COMPREPLY+=("/$path/")
         else
             case ${path,,} in
-                *.zip|*.arc|*.lzh|*.pak|*.zoo|*.pcx) COMPREPLY+=("/$path") ;;
+                *.zip|*.arc|*.lzh|*.pak|*.zoo|*.arj|*.rar|*.exe|*.pcx) COMPREPLY+=("/$path") ;;
             esac
         fi
     done

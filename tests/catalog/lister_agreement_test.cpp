@@ -2,13 +2,17 @@
 // and ZOO fixture, what vncat saves with F3 agrees with what lsar -l says
 // about the same file, and for every ZIP fixture with what unzip -lq says
 // (the listings in tests/fixtures/listings). The ARC and PAK fixtures are
-// checked against nomarch in arc_test.cpp.
+// checked against nomarch in arc_test.cpp. The ARJ, RAR and self-extractor
+// fixtures are held against lsar -l, arj v, bsdtar -tv, unrar-free l,
+// unzip -lq and lhasa l at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -279,6 +283,252 @@ TEST(ListerAgreement, ZipCatalogsAgreeWithUnzip) {
         {"zip/notzip300.zip", NameRule::Zip},
     };
     for (const Case& c : cases) ExpectAgreement(c);
+}
+
+// The ARJ, RAR and .EXE fixtures. Their totals count every member, listed
+// or not, so they are held against the lister's whole listing.
+enum class Lister { Lsar, ArjV, Bsdtar, Unrar, Unzip, Lha };
+
+struct KindListed {
+    std::string name;
+    long long sizeBytes = 0;
+    // Without a date the member has no time at all; without a time the
+    // lister shows the date alone.
+    bool dated = true, timed = true;
+    int year = 0, month = 0, day = 0, hours = 0, minutes = 0;
+};
+
+int MonthOf(const std::string& name) {
+    static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int i = 0; i < 12; ++i) {
+        if (name == names[i]) return i + 1;
+    }
+    return 0;
+}
+
+int FullYear(int twoDigits) { return twoDigits >= 80 ? 1900 + twoDigits : 2000 + twoDigits; }
+
+std::vector<KindListed> ParseKindListing(Lister lister, const std::string& text) {
+    // lsar -l: "  0. -----  50  64.0%  lh5  1990-04-01 08:00  README.TXT"; a
+    // member without a time shows 16 dashes, a directory dashes for its size.
+    static const std::regex lsar(
+        R"(^\s*\d+\.\s+\S+\s+(\S+)\s+\S+\s+\S+\s+(?:(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d)|-{16})  (.*)$)");
+    // arj v: "001) src/lib/util.c", then " 11 UNIX  2000  27 0.014 12-12-12 00:12:12 ...".
+    static const std::regex arjName(R"(^\d{3}\) (.*)$)");
+    static const std::regex arjLine(R"((\d+)\s+\d+\s+\d+\.\d{3} (\d\d)-(\d\d)-(\d\d) (\d\d):(\d\d):\d\d)");
+    // bsdtar -tv: "-rw-r--r--  0 0  0  50 Apr  1  1990 README.TXT".
+    static const std::regex bsdtar(R"(^\S+\s+\d+\s+\S+\s+\S+\s+(\d+)\s+(\w{3})\s+(\d+)\s+(\d{4})\s(.*)$)");
+    // unrar-free l: " README.TXT", then "      50 01-04-90 08:00   .....A".
+    static const std::regex unrarLine(R"(^\s+(\d+) (\d\d)-(\d\d)-(\d\d) (\d\d):(\d\d)\s+\S+$)");
+    // unzip -lq: "      214  1988-03-14 00:05   README.TXT".
+    static const std::regex unzip(R"(^\s*(\d+)\s+(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d)\s+(.*)$)");
+    // lhasa l: "[generic]   50  36.0% Apr  1  1990 readme.txt".
+    static const std::regex lha(R"(^\[[^\]]*\]\s+(\d+)\s+\S+\s+(\w{3})\s+(\d+)\s+(\d{4})\s(.*)$)");
+
+    std::vector<KindListed> members;
+    std::istringstream in(text);
+    std::string previous;
+    std::smatch m;
+    auto number = [&](int i) { return std::stoi(m[i].str()); };
+    for (std::string line; std::getline(in, line); previous = line) {
+        KindListed k;
+        switch (lister) {
+            case Lister::Lsar:
+                if (!std::regex_match(line, m, lsar)) continue;
+                k.sizeBytes =
+                    m[1].str().find_first_not_of('-') == std::string::npos ? 0 : std::stoll(m[1].str());
+                k.dated = k.timed = m[2].matched;
+                if (k.dated) k.year = number(2), k.month = number(3), k.day = number(4);
+                if (k.timed) k.hours = number(5), k.minutes = number(6);
+                k.name = m[7].str();
+                break;
+            case Lister::ArjV: {
+                std::smatch name;
+                if (!std::regex_match(previous, name, arjName) || !std::regex_search(line, m, arjLine))
+                    continue;
+                k.name = name[1].str();
+                k.sizeBytes = std::stoll(m[1].str());
+                k.year = FullYear(number(2)), k.month = number(3), k.day = number(4);
+                k.hours = number(5), k.minutes = number(6);
+                break;
+            }
+            case Lister::Bsdtar:
+            case Lister::Lha:
+                if (!std::regex_match(line, m, lister == Lister::Bsdtar ? bsdtar : lha)) continue;
+                k.sizeBytes = std::stoll(m[1].str());
+                k.month = MonthOf(m[2].str()), k.day = number(3), k.year = number(4);
+                k.timed = false;
+                k.name = m[5].str();
+                // bsdtar shows a member without a time at the Unix epoch.
+                if (k.year == 1970 && k.month == 1 && k.day == 1) k.dated = false;
+                break;
+            case Lister::Unrar:
+                if (!std::regex_match(line, m, unrarLine) || previous.size() < 2 || previous[0] != ' ')
+                    continue;
+                k.name = previous.substr(1);
+                k.sizeBytes = std::stoll(m[1].str());
+                k.day = number(2), k.month = number(3), k.year = FullYear(number(4));
+                k.hours = number(5), k.minutes = number(6);
+                break;
+            case Lister::Unzip:
+                if (!std::regex_match(line, m, unzip)) continue;
+                k.sizeBytes = std::stoll(m[1].str());
+                k.year = number(2), k.month = number(3), k.day = number(4);
+                k.hours = number(5), k.minutes = number(6);
+                k.name = m[7].str();
+                break;
+        }
+        members.push_back(k);
+    }
+    return members;
+}
+
+struct KindCase {
+    const char* fixture;  // under tests/fixtures
+    Lister lister;
+    // The listing the catalog is held against: the fixture's own listing
+    // for this lister when not given.
+    const char* listing = nullptr;
+    // The catalog shows the stored separator "\" where the lister shows "/".
+    bool dosSeparators = false;
+    size_t cut = 12;
+};
+
+std::string ListingFile(const KindCase& c) {
+    if (c.listing != nullptr) return c.listing;
+    const std::string base = std::string("listings/") + c.fixture;
+    switch (c.lister) {
+        case Lister::ArjV: return base + ".arj.txt";
+        case Lister::Bsdtar: return base + ".bsdtar.txt";
+        case Lister::Unrar: return base + ".unrar.txt";
+        default: return base + ".txt";
+    }
+}
+
+// Runs vncat over the fixture, saves with F3 and holds the saved catalog
+// against the lister's members: the names cut as the reader cuts them (a
+// directory without the "/" listers add), sizes, dates and, where the
+// lister shows one, the time to the minute; a member without a time has
+// DOS date and time words 0.
+void ExpectKindAgreement(const KindCase& c) {
+    SCOPED_TRACE(std::string(c.fixture) + " against " + ListingFile(c));
+    const std::vector<KindListed> members = ParseKindListing(c.lister, Fixture(ListingFile(c)));
+    ASSERT_FALSE(members.empty());
+    const std::string fixture = c.fixture;
+    const std::string archive = Upper(fixture.substr(fixture.find('/') + 1));
+
+    EmulatedPc m;
+    m.AddFile(archive, Fixture(fixture));
+    std::vector<uint16_t> keys(13, KeyEnter);
+    keys.push_back(KeyF3);
+    m.keyboard.TypeLater(keys);
+    ASSERT_EQ(ExitOk, RunVncat(m.pc(), "/" + archive));
+    std::vector<std::string> saved;
+    std::istringstream savedText(m.ReadFile("ARCLIST.TXT"));
+    for (std::string line; std::getline(savedText, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        saved.push_back(line);
+    }
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ(" " + HeaderLine(archive, static_cast<int64_t>(Fixture(fixture).size())), saved[1]);
+
+    const size_t count = std::min<size_t>(members.size(), MaxListedMembers);
+    long long totalBytes = 0;
+    for (const KindListed& member : members) totalBytes += member.sizeBytes;
+    for (size_t i = 0; i < count; ++i) {
+        const KindListed& member = members[i];
+        std::string name = member.name;
+        if (name.size() > 1 && name.back() == '/') name.pop_back();
+        if (c.dosSeparators) std::replace(name.begin(), name.end(), '/', '\\');
+        const uint16_t date = member.dated ? Date(member.year, member.month, member.day) : 0;
+        const uint16_t time = member.timed ? Time(member.hours, member.minutes) : 0;
+        std::string expected = " " + EntryLine(name.substr(0, c.cut), member.sizeBytes, date, time);
+        ASSERT_LT(3 + i, saved.size());
+        std::string line = saved[3 + i];
+        if (member.dated && !member.timed) {
+            expected.resize(expected.rfind(' '));
+            line.resize(std::min(line.size(), expected.size()));
+        }
+        if (c.lister == Lister::Lha) {
+            expected = Upper(expected);
+            line = Upper(line);
+        }
+        EXPECT_EQ(expected, line) << member.name;
+    }
+    ASSERT_GE(saved.size(), count + 5);
+    EXPECT_EQ(std::string::npos, saved[3 + count].find_first_not_of(' '));
+    EXPECT_EQ(" " + TotalLine(totalBytes, static_cast<long long>(members.size())), saved[4 + count]);
+}
+
+TEST(ListerAgreement, ArjCatalogsAgreeWithLsarAndArj) {
+    // sample.arj and many520.arj hold Unix times (UNIX host), which the
+    // catalog and the listers show in local time; the listings were made
+    // in UTC.
+    ScopedTimeZone utc("UTC0");
+    const KindCase cases[] = {
+        {"arj/sample.arj", Lister::Lsar},
+        {"arj/sample.arj", Lister::ArjV},
+        {"arj/dos.arj", Lister::Lsar},
+        {"arj/dos.arj", Lister::ArjV},
+        // The first volume of a set: the member that goes on in the next
+        // volume shows the size of its part here, as the listers show it.
+        {"arj/volume.arj", Lister::Lsar},
+        {"arj/volume.arj", Lister::ArjV},
+        // 520 members: 500 listed, all 520 in the total line.
+        {"arj/many520.arj", Lister::Lsar},
+        {"arj/many520.arj", Lister::ArjV},
+    };
+    for (const KindCase& c : cases) ExpectKindAgreement(c);
+}
+
+TEST(ListerAgreement, RarCatalogsAgreeWithLsarBsdtarAndUnrar) {
+    ScopedTimeZone utc("UTC0");
+    const KindCase cases[] = {
+        // RAR 1.5-4 keeps "\" between directories; the listers show "/".
+        {"rar/oldsample.rar", Lister::Lsar, nullptr, true},
+        {"rar/oldsample.rar", Lister::Bsdtar, nullptr, true},
+        {"rar/oldsample.rar", Lister::Unrar, nullptr, true},
+        {"rar/oldnoend.rar", Lister::Lsar, nullptr, true},
+        {"rar/oldnoend.rar", Lister::Bsdtar, nullptr, true},
+        {"rar/oldnoend.rar", Lister::Unrar, nullptr, true},
+        {"rar/oldlarge.rar", Lister::Lsar},
+        {"rar/oldlarge.rar", Lister::Bsdtar},
+        {"rar/oldlarge.rar", Lister::Unrar},
+        {"rar/oldmany.rar", Lister::Lsar},
+        {"rar/oldmany.rar", Lister::Bsdtar},
+        {"rar/oldmany.rar", Lister::Unrar},
+        // RAR 5. EMPTY has no time: lsar shows dashes, bsdtar the Unix
+        // epoch, the catalog DOS date and time words 0.
+        {"rar/newsample.rar", Lister::Lsar},
+        {"rar/newsample.rar", Lister::Bsdtar},
+        // Without the end header bsdtar leaves out the last member (docs)
+        // and says nothing; lsar lists it, as the catalog does.
+        {"rar/newnoend.rar", Lister::Lsar},
+        // lsar shows the 5000000000 bytes of BIG.DAT cut to 32 bits
+        // (705032704); bsdtar shows them whole, as the catalog does.
+        {"rar/newlarge.rar", Lister::Bsdtar},
+        {"rar/newmany.rar", Lister::Lsar},
+        {"rar/newmany.rar", Lister::Bsdtar},
+    };
+    for (const KindCase& c : cases) ExpectKindAgreement(c);
+}
+
+TEST(ListerAgreement, SelfExtractorCatalogsAgreeWithTheirListers) {
+    ScopedTimeZone utc("UTC0");
+    const KindCase cases[] = {
+        {"exe/zipsfx.exe", Lister::Unzip},
+        {"exe/arjsfx.exe", Lister::Lsar},
+        {"exe/arjsfx.exe", Lister::ArjV},
+        // lhasa shows the names in lower case and dates without times for
+        // members this old; LZH names are cut to 13.
+        {"exe/lzhsfx.exe", Lister::Lha, nullptr, false, 13},
+        // No lister here recognises a RAR archive after a program that is
+        // no DOS or Windows one; the appended archive is newsample.rar.
+        {"exe/rarsfx.exe", Lister::Lsar, "listings/rar/newsample.rar.txt"},
+        {"exe/rarsfx.exe", Lister::Bsdtar, "listings/rar/newsample.rar.bsdtar.txt"},
+    };
+    for (const KindCase& c : cases) ExpectKindAgreement(c);
 }
 
 }  // namespace

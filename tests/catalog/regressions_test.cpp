@@ -24,8 +24,8 @@ struct Kind {
 };
 
 const Kind Kinds[] = {
-    {"zip", CatalogZip}, {"arc", CatalogArc}, {"lzh", CatalogLzh},
-    {"pak", CatalogPak}, {"zoo", CatalogZoo}, {"pcx", nullptr},
+    {"zip", CatalogZip}, {"arc", CatalogArc}, {"lzh", CatalogLzh}, {"pak", CatalogPak}, {"zoo", CatalogZoo},
+    {"arj", CatalogArj}, {"rar", CatalogRar}, {"exe", CatalogExe}, {"pcx", nullptr},
 };
 
 std::vector<std::filesystem::path> FilesOf(const std::string& folder) {

@@ -156,7 +156,7 @@ TEST_F(VncatRun, UnknownExtensionDrawsTheWindowThenGivesTheScreenBack) {
     std::string rule = "\xC6" + std::string(78, '\xCD') + "\xB5";
     EXPECT_EQ(rule, row(3));
     EXPECT_EQ(text, m.ScreenText());
-    EXPECT_EQ("vncat: README.TXT: not an archive or picture (ZIP, ARC, LZH, PAK, ZOO, PCX)\n",
+    EXPECT_EQ("vncat: README.TXT: not an archive or picture (ZIP, ARC, LZH, PAK, ZOO, ARJ, RAR, EXE, PCX)\n",
               m.errorOutput.str());
 }
 

@@ -78,11 +78,15 @@ TEST(HostTerminalInTmux, NothingShownLeavesTheUsersScreenAsItWas) {
         const std::vector<std::string> after = Lines(WithoutTrailingEmptyLines(pane.Capture()));
         std::vector<std::string> expected = Lines(before);
         expected.back() += " " + command;
-        ASSERT_EQ(expected.size() + 3, after.size()) << pane.Capture();
+        // The standard-error line may wrap onto a second row.
+        ASSERT_GE(after.size(), expected.size() + 3) << pane.Capture();
+        ASSERT_LE(after.size(), expected.size() + 4) << pane.Capture();
         for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], after[i]);
-        EXPECT_TRUE(after[expected.size()].starts_with(c.stderrLine)) << after[expected.size()];
-        EXPECT_EQ("status=1", after[expected.size() + 1]);
-        EXPECT_EQ("$", after[expected.size() + 2]);
+        std::string stderrText;
+        for (size_t i = expected.size(); i + 2 < after.size(); ++i) stderrText += after[i];
+        EXPECT_TRUE(stderrText.starts_with(c.stderrLine)) << stderrText;
+        EXPECT_EQ("status=1", after[after.size() - 2]);
+        EXPECT_EQ("$", after.back());
         // No colour or attribute was left on the user's screen.
         EXPECT_EQ(std::string::npos, pane.Capture(true).find('\x1b')) << pane.Capture(true);
         EXPECT_EQ("0 1", pane.Format("#{alternate_on} #{cursor_flag}"));

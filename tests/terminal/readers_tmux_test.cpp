@@ -1,6 +1,6 @@
 // The built vncat in a real terminal (a tmux pane of 80x25) with one archive
-// of each kind: the first page shows the header line and a member, F3
-// saves, and ARCLIST.TXT holds what the emulated PC saves for the same key.
+// of each kind (self-extractors of three kinds among them): the first page shows the header line and a
+// member, F3 saves, and ARCLIST.TXT holds what the emulated PC saves for the same key.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -51,8 +51,12 @@ TEST(ReadersInTmux, OneArchiveOfEachKindIsShownAndSavedWithF3) {
         const char* name;
     };
     const Kind kinds[] = {
-        {"zip/sample.zip", "SAMPLE.ZIP"}, {"arc/sample.arc", "SAMPLE.ARC"}, {"lzh/level1.lzh", "LEVEL1.LZH"},
-        {"pak/three10.pak", "THREE10.PAK"}, {"zoo/three.zoo", "THREE.ZOO"},
+        {"zip/sample.zip", "SAMPLE.ZIP"},       {"arc/sample.arc", "SAMPLE.ARC"},
+        {"lzh/level1.lzh", "LEVEL1.LZH"},       {"pak/three10.pak", "THREE10.PAK"},
+        {"zoo/three.zoo", "THREE.ZOO"},         {"arj/dos.arj", "DOS.ARJ"},
+        {"rar/oldsample.rar", "OLDSAMPLE.RAR"}, {"rar/newsample.rar", "NEWSAMPLE.RAR"},
+        {"exe/zipsfx.exe", "ZIPSFX.EXE"},       {"exe/arjsfx.exe", "ARJSFX.EXE"},
+        {"exe/rarsfx.exe", "RARSFX.EXE"},
     };
     Workspace workspace("vantrel-readers");
     TmuxPane pane(workspace);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/readers.h"
 #include "catalog/vncat.h"
 #include "platform/emulated/emulated_pc.h"
 #include "support/tmux.h"
@@ -73,7 +74,7 @@ TEST(UnixNames, EachNameGivesItsCatalogOrItsRefusal) {
         std::string refusal;    // the end of the standard-error line
     };
     const std::string absolute = "/" + top.string();
-    const std::string notArchive = ": not an archive or picture (ZIP, ARC, LZH, PAK, ZOO, PCX)\n";
+    const std::string notArchive = ": not an archive or picture (" + ReaderKindList() + ")\n";
     const Case cases[] = {
         {"an 8.3 name", "/sample.zip", ".", "SAMPLE.ZIP", ""},
         {"an 8.3 name in mixed case", "/LEVEL1.lzh", ".", "LEVEL1.LZH", ""},

@@ -1,0 +1,165 @@
+// ARJ catalog reader: the main header, then one local header per member,
+// each followed by the member's data, until a header of size 0.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "catalog/reader_support.h"
+
+namespace vantrel {
+
+namespace {
+
+// Every header, main or local:
+//
+//   0      2       4                           4 + size   8 + size  10 + size
+//   +------+-------+---------------------------+---------+---------+-----------------
+//   |60 EA | size  | basic header (size bytes) | CRC-32  | ext size| ext headers ...
+//   +------+-------+---------------------------+---------+---------+-----------------
+//
+// A size of 0 ends the archive. Each extended header is its size, its data
+// and a CRC-32 of the data; a size of 0 ends the list. The CRC-32 covers the
+// basic header.
+//
+// Basic header of a local header (offsets from its first byte):
+//
+//   0     1   2   3    4     5    6    7   8          12       16         20    24
+//   +-----+---+---+----+-----+----+----+---+----------+--------+----------+-----+-------------
+//   |first|ver|min|host|flags|meth|type|res| modified | stored | original | crc | ...
+//   +-----+---+---+----+-----+----+----+---+----------+--------+----------+-----+-------------
+//
+//   24     26     28  29  30              first
+//   +------+------+---+---+---------------+-------+----------+
+//   | spec | mode |ch1|ch2| extra data    | name\0| comment\0|
+//   +------+------+---+---+---------------+-------+----------+
+//
+// "first" is the length of the part before the name (30, or more with
+// extra data). The modified time is a DOS time word and date word, except
+// for the hosts UNIX (2) and NeXT (8), which store Unix time, as arj lists
+// it. The main header has the same frame and its own name and comment.
+constexpr uint8_t HeaderId[] = {0x60, 0xEA};
+constexpr size_t HeaderStartLength = 4;
+constexpr size_t BasicSizeOffset = 2;
+constexpr size_t CrcLength = 4;
+constexpr size_t ExtSizeLength = 2;
+constexpr size_t MaxBasicSize = 2600;
+constexpr size_t FirstSizeOffset = 0;
+constexpr size_t HostOffset = 3;
+constexpr size_t ModifiedOffset = 8;
+constexpr size_t StoredSizeOffset = 12;
+constexpr size_t OriginalSizeOffset = 16;
+constexpr size_t MinimumFirstSize = 20;
+constexpr uint8_t HostUnix = 2;
+constexpr uint8_t HostNext = 8;
+constexpr size_t ShownNameLength = 12;
+
+enum class HeaderRead { Header, End, Damaged };
+
+std::string At(int64_t offset) { return "header at offset " + std::to_string(offset); }
+
+// Reads the header at position: its basic header, checked against its
+// CRC-32, into basic, and steps over its extended headers; dataStart is
+// where the data after them begins. A damaged header is noted.
+HeaderRead ReadHeader(Vncat& vn, int handle, int64_t length, int64_t position, std::vector<uint8_t>& basic,
+                      int64_t& dataStart) {
+    std::array<uint8_t, HeaderStartLength> start{};
+    if (vn.files.FileSeek(handle, position) != position || vn.files.FileRead(handle, start) < start.size()) {
+        NoteDamage(vn, At(position) + " is cut short");
+        return HeaderRead::Damaged;
+    }
+    if (start[0] != HeaderId[0] || start[1] != HeaderId[1]) {
+        NoteDamage(vn, "no ARJ header at offset " + std::to_string(position));
+        return HeaderRead::Damaged;
+    }
+    const size_t basicSize = Le16(start, BasicSizeOffset);
+    if (basicSize == 0) return HeaderRead::End;
+    if (basicSize > MaxBasicSize || basicSize < MinimumFirstSize) {
+        NoteDamage(vn, At(position) + " gives an impossible size (" + std::to_string(basicSize) + ")");
+        return HeaderRead::Damaged;
+    }
+    basic.assign(basicSize + CrcLength + ExtSizeLength, 0);
+    if (vn.files.FileRead(handle, basic) < basic.size()) {
+        NoteDamage(vn, At(position) + " is cut short");
+        return HeaderRead::Damaged;
+    }
+    const std::span<const uint8_t> covered(basic.data(), basicSize);
+    if (Crc32(covered) != Le32(basic, basicSize)) {
+        NoteDamage(vn, At(position) + " fails its header CRC");
+        return HeaderRead::Damaged;
+    }
+    size_t extSize = Le16(basic, basicSize + CrcLength);
+    basic.resize(basicSize);
+    int64_t next = position + static_cast<int64_t>(HeaderStartLength + basicSize + CrcLength + ExtSizeLength);
+    // Each extended header moves on by at least its CRC and the next size.
+    while (extSize != 0) {
+        next += static_cast<int64_t>(extSize + CrcLength);
+        std::array<uint8_t, ExtSizeLength> size{};
+        if (next + static_cast<int64_t>(ExtSizeLength) > length || vn.files.FileSeek(handle, next) != next ||
+            vn.files.FileRead(handle, size) < size.size()) {
+            NoteDamage(vn, At(position) + ": its extended headers run past the end of the file");
+            return HeaderRead::Damaged;
+        }
+        next += static_cast<int64_t>(ExtSizeLength);
+        extSize = Le16(size, 0);
+    }
+    dataStart = next;
+    return HeaderRead::Header;
+}
+
+}  // namespace
+
+void CatalogArj(Vncat& vn) {
+    ArchiveCatalog archive;
+    if (!BeginCatalog(vn, archive)) return;
+    const int handle = archive.handle;
+    const int64_t length = archive.length;
+
+    std::vector<uint8_t> basic;
+    int64_t position = vn.archiveStart;
+    uint64_t total = 0;
+    uint64_t members = 0;
+    int listed = 0;
+    // The main header comes first; its name and comment are stepped over.
+    HeaderRead read = ReadHeader(vn, handle, length, position, basic, position);
+    if (read == HeaderRead::End) NoteDamage(vn, "no ARJ main header at offset " + std::to_string(position));
+    while (read == HeaderRead::Header) {
+        const int64_t headerAt = position;
+        read = ReadHeader(vn, handle, length, position, basic, position);
+        if (read != HeaderRead::Header) break;
+
+        const size_t firstSize = basic[FirstSizeOffset];
+        if (firstSize < MinimumFirstSize || firstSize > basic.size()) {
+            NoteDamage(vn, At(headerAt) + " gives an impossible size (" + std::to_string(firstSize) + ")");
+            break;
+        }
+        const uint64_t storedSize = Le32(basic, StoredSizeOffset);
+        const uint64_t originalSize = Le32(basic, OriginalSizeOffset);
+        ++members;
+        total += originalSize;
+        if (listed < MaxListedMembers) {
+            const auto field = std::span<const uint8_t>(basic).subspan(firstSize);
+            const auto end = std::find(field.begin(), field.end(), uint8_t{0});
+            std::string name(field.begin(), end);
+            if (name.size() > ShownNameLength) name.resize(ShownNameLength);
+            uint16_t date = Le16(basic, ModifiedOffset + 2);
+            uint16_t time = Le16(basic, ModifiedOffset);
+            const uint8_t host = basic[HostOffset];
+            if (host == HostUnix || host == HostNext) UnixTimeToDos(Le32(basic, ModifiedOffset), date, time);
+            vn.catalog.AddLine(EntryLine(name, static_cast<int64_t>(originalSize), date, time),
+                               archive.lineCount);
+            ++listed;
+        }
+        // The member is listed; its data running past the end ends the walk.
+        if (storedSize > static_cast<uint64_t>(length - position)) {
+            NoteDamage(vn, At(headerAt) + " gives a size past the end of the file");
+            break;
+        }
+        position += static_cast<int64_t>(storedSize);
+    }
+
+    vn.catalog.EntryCount = static_cast<int16_t>(listed + 1);
+    AddTotalLines(vn, archive, static_cast<int64_t>(total), static_cast<int64_t>(members));
+    vn.files.FileClose(handle);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,412 @@
+// RAR catalog reader: the block chain of RAR 1.5 to 4 archives and the
+// header chain of RAR 5 archives, each block stepped over by its sizes.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "catalog/reader_support.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr uint8_t Rar4Marker[] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+constexpr uint8_t Rar5Marker[] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00};
+constexpr size_t ShownNameLength = 12;
+
+std::string At(int64_t offset) { return "header at offset " + std::to_string(offset); }
+
+// Whatever a walk met, and what it adds up.
+struct Walk {
+    Vncat& vn;
+    ArchiveCatalog& archive;
+    uint64_t total = 0;
+    uint64_t members = 0;
+    int listed = 0;
+    bool encrypted = false;
+
+    void Member(std::string name, uint64_t sizeBytes, uint16_t date, uint16_t time) {
+        ++members;
+        total += sizeBytes;
+        if (listed >= MaxListedMembers) return;
+        const auto nul = name.find('\0');
+        if (nul != std::string::npos) name.resize(nul);
+        if (name.size() > ShownNameLength) name.resize(ShownNameLength);
+        vn.catalog.AddLine(EntryLine(name, static_cast<int64_t>(sizeBytes), date, time), archive.lineCount);
+        ++listed;
+    }
+};
+
+// Reads count bytes at position; false when they are not all there.
+bool ReadAt(Vncat& vn, int handle, int64_t position, std::vector<uint8_t>& bytes, size_t count) {
+    bytes.assign(count, 0);
+    return vn.files.FileSeek(handle, position) == position && vn.files.FileRead(handle, bytes) == count;
+}
+
+// RAR 1.5 to 4: after the marker, blocks of this frame:
+//
+//   0      2      3       5      7          11
+//   +------+------+-------+------+----------+--------------------
+//   | crc  | type | flags | size | add size | rest of the header, then add size bytes
+//   +------+------+-------+------+----------+--------------------
+//
+// The add size is there when flag 8000h is set. "size" counts the header
+// from its first byte; the block takes size + add size bytes. The crc is
+// the low half of the CRC-32 of the header from its type on.
+//
+// File block (type 74h); the add size is the stored size:
+//
+//   7      11       15   16    20      24  25   26     28     32            40
+//   +------+--------+----+-----+-------+---+----+------+------+-------------+------
+//   |stored|original|host|crc  | time  |ver|meth| nLen | attr | high sizes  | name
+//   +------+--------+----+-----+-------+---+----+------+------+-------------+------
+//
+// The high halves of both sizes are there when flag 0100h is set. The time
+// is a DOS time word, then date word. Flags E0h all set: a directory.
+constexpr size_t BlockStartLength = 7;
+constexpr size_t BlockTypeOffset = 2;
+constexpr size_t BlockFlagsOffset = 3;
+constexpr size_t BlockSizeOffset = 5;
+constexpr size_t AddSizeOffset = 7;
+constexpr uint16_t FlagAddSize = 0x8000;
+constexpr uint8_t TypeMain = 0x73;
+constexpr uint8_t TypeFile = 0x74;
+constexpr uint8_t TypeEnd = 0x7B;
+constexpr uint16_t MainEncryptedHeaders = 0x0080;
+constexpr size_t MainLength = 13;
+constexpr size_t FileOriginalOffset = 11;
+constexpr size_t FileTimeOffset = 20;
+constexpr size_t FileNameLengthOffset = 26;
+constexpr size_t FileHighPackOffset = 32;
+constexpr size_t FileHighOriginalOffset = 36;
+constexpr size_t FileFixedLength = 32;
+constexpr size_t FileLargeLength = 40;
+constexpr uint16_t FileLarge = 0x0100;
+constexpr uint16_t FileComment = 0x0008;
+constexpr uint16_t FileDirectoryMask = 0x00E0;
+
+void WalkRar4(Walk& walk, int64_t position) {
+    Vncat& vn = walk.vn;
+    const int handle = walk.archive.handle;
+    const int64_t length = walk.archive.length;
+    std::vector<uint8_t> block;
+    for (bool first = true;; first = false) {
+        if (first && position >= length) {
+            NoteDamage(vn, "no RAR main header at offset " + std::to_string(position));
+            return;
+        }
+        if (position == length) return;  // no end block: the file's end ends the archive
+        if (!ReadAt(vn, handle, position, block, BlockStartLength)) {
+            NoteDamage(vn, At(position) + " is cut short");
+            return;
+        }
+        const uint8_t type = block[BlockTypeOffset];
+        const uint16_t flags = Le16(block, BlockFlagsOffset);
+        const size_t size = Le16(block, BlockSizeOffset);
+        if (size < BlockStartLength || (flags & FlagAddSize && size < AddSizeOffset + 4) ||
+            (type == TypeMain && size < MainLength) ||
+            (type == TypeFile && size < ((flags & FileLarge) ? FileLargeLength : FileFixedLength))) {
+            NoteDamage(vn, At(position) + " gives an impossible size (" + std::to_string(size) + ")");
+            return;
+        }
+        if (!ReadAt(vn, handle, position, block, size)) {
+            NoteDamage(vn, At(position) + " is cut short");
+            return;
+        }
+        if (first && type != TypeMain) {
+            NoteDamage(vn, "no RAR main header at offset " + std::to_string(position));
+            return;
+        }
+        uint64_t dataSize = (flags & FlagAddSize) ? Le32(block, AddSizeOffset) : 0;
+        if (type == TypeMain && (flags & MainEncryptedHeaders)) {
+            walk.encrypted = true;
+            return;
+        }
+        if (type == TypeEnd) return;
+        if (type == TypeFile) {
+            if (!(flags & FileComment) && (Crc32(std::span<const uint8_t>(block).subspan(BlockTypeOffset)) &
+                                           0xFFFF) != Le16(block, 0)) {
+                NoteDamage(vn, At(position) + " fails its header CRC");
+                return;
+            }
+            uint64_t original = Le32(block, FileOriginalOffset);
+            if (flags & FileLarge) {
+                dataSize |= static_cast<uint64_t>(Le32(block, FileHighPackOffset)) << 32;
+                original |= static_cast<uint64_t>(Le32(block, FileHighOriginalOffset)) << 32;
+            }
+            const size_t nameOffset = (flags & FileLarge) ? FileLargeLength : FileFixedLength;
+            const size_t nameLength = std::min<size_t>(Le16(block, FileNameLengthOffset), size - nameOffset);
+            std::string name(block.begin() + static_cast<std::ptrdiff_t>(nameOffset),
+                             block.begin() + static_cast<std::ptrdiff_t>(nameOffset + nameLength));
+            if ((flags & FileDirectoryMask) == FileDirectoryMask) original = 0;
+            walk.Member(std::move(name), original, Le16(block, FileTimeOffset + 2),
+                        Le16(block, FileTimeOffset));
+        }
+        const int64_t next = position + static_cast<int64_t>(size);
+        if (dataSize > static_cast<uint64_t>(length - std::min(next, length))) {
+            NoteDamage(vn, At(position) + " gives a size past the end of the file");
+            return;
+        }
+        position = next + static_cast<int64_t>(dataSize);
+    }
+}
+
+// RAR 5: after the marker, headers of this frame:
+//
+//   0       4
+//   +-------+-------------+------+-------+------------+-----------+--------------+------------+---------
+//   | crc32 | header size | type | flags | extra size | data size | type's fields| extra area | data ...
+//   +-------+-------------+------+-------+------------+-----------+--------------+------------+---------
+//
+// Every field after the CRC but the CRC-32s and times of a file header is a
+// variable-length integer: 7 bits a byte, low bits first, the high bit set
+// on every byte but the last. The header size counts from the type to the
+// end of the extra area; the CRC covers the header from its size on. The
+// extra size is there with flag 1, the data size with flag 2.
+//
+// File header (type 2), the type's fields:
+//
+//   +------------+----------+------------+--------+-------+-----------+------+------+-------
+//   | file flags | original | attributes | mtime? | crc?  | compress. | host | nLen | name
+//   +------------+----------+------------+--------+-------+-----------+------+------+-------
+//
+// The Unix mtime (4 bytes) is there with file flag 2, the data CRC (4 bytes)
+// with file flag 4; file flag 1 marks a directory. The extra area holds
+// records (size, type, data); the time record (type 3) starts with its
+// flags: 1 Unix time (4 bytes) or else FILETIME (8 bytes), 2 mtime present.
+constexpr size_t VintMaxLength = 10;
+constexpr size_t CrcLength = 4;
+constexpr uint64_t MaxHeaderSize = uint64_t{2} * 1024 * 1024;
+constexpr uint64_t HeaderExtra = 0x0001;
+constexpr uint64_t HeaderData = 0x0002;
+constexpr uint64_t Type5Main = 1;
+constexpr uint64_t Type5File = 2;
+constexpr uint64_t Type5Encryption = 4;
+constexpr uint64_t Type5End = 5;
+constexpr uint64_t FileDirectory = 0x0001;
+constexpr uint64_t FileTime = 0x0002;
+constexpr uint64_t FileCrc = 0x0004;
+constexpr uint64_t RecordTime = 3;
+constexpr uint64_t TimeUnix = 0x0001;
+constexpr uint64_t TimeModified = 0x0002;
+constexpr int64_t FileTimeUnixEpochSeconds = 11644473600;
+
+// A cursor over one header's bytes; any read past them or an integer that
+// never ends leaves it failed.
+class Fields {
+public:
+    explicit Fields(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+    uint64_t Vint() {
+        uint64_t value = 0;
+        for (size_t i = 0; i < VintMaxLength; ++i) {
+            if (at_ >= bytes_.size()) {
+                failed_ = true;
+                return 0;
+            }
+            const uint8_t byte = bytes_[at_++];
+            value |= static_cast<uint64_t>(byte & 0x7F) << (7 * i);
+            if (!(byte & 0x80)) return value;
+        }
+        failed_ = endless_ = true;
+        return 0;
+    }
+    uint64_t Fixed(size_t count) {
+        if (bytes_.size() - at_ < count) {
+            failed_ = true;
+            at_ = bytes_.size();
+            return 0;
+        }
+        at_ += count;
+        return count == 4 ? Le32(bytes_, at_ - 4) : Le64(bytes_, at_ - 8);
+    }
+    std::span<const uint8_t> Take(uint64_t count) {
+        if (bytes_.size() - at_ < count) {
+            failed_ = true;
+            at_ = bytes_.size();
+            return {};
+        }
+        at_ += static_cast<size_t>(count);
+        return bytes_.subspan(at_ - static_cast<size_t>(count), static_cast<size_t>(count));
+    }
+    size_t Offset() const { return at_; }
+    bool Failed() const { return failed_; }
+    bool Endless() const { return endless_; }
+
+private:
+    std::span<const uint8_t> bytes_;
+    size_t at_ = 0;
+    bool failed_ = false;
+    bool endless_ = false;
+};
+
+// The modification time of a file header's time record, if it has one.
+bool RecordModifiedTime(std::span<const uint8_t> extra, int64_t& unixTime) {
+    Fields records(extra);
+    while (!records.Failed() && records.Offset() < extra.size()) {
+        const uint64_t size = records.Vint();
+        Fields record(records.Take(size));
+        if (records.Failed() || record.Vint() != RecordTime) continue;
+        const uint64_t flags = record.Vint();
+        if (!(flags & TimeModified)) return false;
+        if (flags & TimeUnix) {
+            unixTime = static_cast<int64_t>(record.Fixed(4));
+        } else {
+            const uint64_t fileTime = record.Fixed(8);
+            unixTime = static_cast<int64_t>(fileTime / 10000000) - FileTimeUnixEpochSeconds;
+        }
+        return !record.Failed();
+    }
+    return false;
+}
+
+// Lists one file header's fields; false when they do not fit the header.
+bool FileHeader(Walk& walk, Fields& fields, std::span<const uint8_t> extra) {
+    const uint64_t fileFlags = fields.Vint();
+    uint64_t original = fields.Vint();
+    fields.Vint();  // attributes
+    int64_t unixTime = 0;
+    bool timed = false;
+    if (fileFlags & FileTime) {
+        unixTime = static_cast<int64_t>(fields.Fixed(4));
+        timed = true;
+    }
+    if (fileFlags & FileCrc) fields.Fixed(4);
+    fields.Vint();  // compression
+    fields.Vint();  // host
+    const std::span<const uint8_t> name = fields.Take(fields.Vint());
+    if (fields.Failed()) return false;
+    if (!timed) timed = RecordModifiedTime(extra, unixTime);
+    uint16_t date = 0;
+    uint16_t time = 0;
+    if (timed) UnixTimeToDos(unixTime, date, time);
+    if (fileFlags & FileDirectory) original = 0;
+    walk.Member(std::string(name.begin(), name.end()), original, date, time);
+    return true;
+}
+
+void WalkRar5(Walk& walk, int64_t position) {
+    Vncat& vn = walk.vn;
+    const int handle = walk.archive.handle;
+    const int64_t length = walk.archive.length;
+    std::vector<uint8_t> bytes;
+    for (bool first = true;; first = false) {
+        if (first && position >= length) {
+            NoteDamage(vn, "no RAR main header at offset " + std::to_string(position));
+            return;
+        }
+        if (position == length) return;  // no end header: the file's end ends the archive
+        if (position > length) {
+            NoteDamage(vn, At(position) + " is cut short");
+            return;
+        }
+        const auto startLength =
+            static_cast<size_t>(std::min<int64_t>(length - position, CrcLength + VintMaxLength));
+        if (!ReadAt(vn, handle, position, bytes, startLength)) {
+            NoteDamage(vn, At(position) + " is cut short");
+            return;
+        }
+        Fields start(std::span<const uint8_t>(bytes).subspan(std::min(CrcLength, bytes.size())));
+        const uint64_t headerSize = start.Vint();
+        if (bytes.size() < CrcLength || start.Failed()) {
+            NoteDamage(vn,
+                       At(position) + (start.Endless() ? " has a size that never ends" : " is cut short"));
+            return;
+        }
+        const size_t sizeLength = start.Offset();
+        if (headerSize == 0 || headerSize > MaxHeaderSize) {
+            NoteDamage(vn, At(position) + " gives an impossible size (" + std::to_string(headerSize) + ")");
+            return;
+        }
+        const int64_t headerEnd = position + static_cast<int64_t>(CrcLength + sizeLength + headerSize);
+        if (headerEnd > length) {
+            NoteDamage(vn, At(position) + " is cut short");
+            return;
+        }
+        if (!ReadAt(vn, handle, position, bytes, static_cast<size_t>(headerEnd - position))) {
+            NoteDamage(vn, At(position) + " is cut short");
+            return;
+        }
+        const std::span<const uint8_t> all(bytes);
+        if (Crc32(all.subspan(CrcLength)) != Le32(all, 0)) {
+            NoteDamage(vn, At(position) + " fails its header CRC");
+            return;
+        }
+        const std::span<const uint8_t> header = all.subspan(CrcLength + sizeLength);
+        Fields fields(header);
+        const uint64_t type = fields.Vint();
+        const uint64_t flags = fields.Vint();
+        const uint64_t extraSize = (flags & HeaderExtra) ? fields.Vint() : 0;
+        const uint64_t dataSize = (flags & HeaderData) ? fields.Vint() : 0;
+        if (fields.Failed() || extraSize > header.size() - fields.Offset()) {
+            NoteDamage(vn, At(position) + (fields.Endless() ? " has a field that never ends"
+                                                            : " has fields past its own size"));
+            return;
+        }
+        if (first && type != Type5Main && type != Type5Encryption) {
+            NoteDamage(vn, "no RAR main header at offset " + std::to_string(position));
+            return;
+        }
+        if (type == Type5Encryption) {
+            walk.encrypted = true;
+            return;
+        }
+        if (type == Type5End) return;
+        if (type == Type5File) {
+            const std::span<const uint8_t> extra =
+                header.subspan(header.size() - static_cast<size_t>(extraSize));
+            Fields fileFields(
+                header.first(header.size() - static_cast<size_t>(extraSize)).subspan(fields.Offset()));
+            if (!FileHeader(walk, fileFields, extra)) {
+                NoteDamage(vn, At(position) + (fileFields.Endless() ? " has a field that never ends"
+                                                                    : " has fields past its own size"));
+                return;
+            }
+        }
+        if (dataSize > static_cast<uint64_t>(length - headerEnd)) {
+            NoteDamage(vn, At(position) + " gives a size past the end of the file");
+            return;
+        }
+        position = headerEnd + static_cast<int64_t>(dataSize);
+    }
+}
+
+}  // namespace
+
+void CatalogRar(Vncat& vn) {
+    ArchiveCatalog archive;
+    if (!BeginCatalog(vn, archive)) return;
+    const int handle = archive.handle;
+    const int64_t start = vn.archiveStart;
+
+    Walk walk{vn, archive};
+    // Only the bytes that arrive count: a file that ends inside the marker
+    // holds none.
+    std::array<uint8_t, sizeof(Rar5Marker)> marker{};
+    size_t markerBytes = 0;
+    if (vn.files.FileSeek(handle, start) == start) markerBytes = vn.files.FileRead(handle, marker);
+    const auto starts = [&](std::span<const uint8_t> expected) {
+        return markerBytes >= expected.size() && std::equal(expected.begin(), expected.end(), marker.begin());
+    };
+    if (starts(Rar5Marker)) {
+        WalkRar5(walk, start + static_cast<int64_t>(sizeof(Rar5Marker)));
+    } else if (starts(Rar4Marker)) {
+        WalkRar4(walk, start + static_cast<int64_t>(sizeof(Rar4Marker)));
+    } else {
+        NoteDamage(vn, "no RAR marker at offset " + std::to_string(start));
+    }
+
+    if (walk.encrypted) {
+        vn.catalog.EntryCount = 0;
+        StatusMessageAndWait(vn, "Headers of " + vn.ArchivePath + " are encrypted");
+        vn.failureNotice = vn.ArchivePath + ": headers are encrypted; the archive cannot be listed";
+        vn.files.FileClose(handle);
+        return;
+    }
+    vn.catalog.EntryCount = static_cast<int16_t>(walk.listed + 1);
+    AddTotalLines(vn, archive, static_cast<int64_t>(walk.total), static_cast<int64_t>(walk.members));
+    vn.files.FileClose(handle);
+}
+
+}  // namespace vantrel
