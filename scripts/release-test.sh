@@ -19,7 +19,8 @@ rm -rf "$logs"
 mkdir -p "$logs"
 # One log file a process; -q leaves it empty unless memcheck found something.
 memcheck=("$(command -v valgrind)" --tool=memcheck -q --error-exitcode=99 --leak-check=full
-          --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect "--log-file=$logs/%p.log")
+          --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
+          "--suppressions=$PWD/tests/support/valgrind.supp" "--log-file=$logs/%p.log")
 export VANTREL_RUN_WRAPPER="${memcheck[*]}"
 echo "== the whole suite again, vncat and vnsys under memcheck"
 status=0

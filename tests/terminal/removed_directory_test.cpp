@@ -2,7 +2,7 @@
 // which finds its names from there, says so in one standard-error line and
 // ends with status 1; vnsys needs no directory and runs as usual.
 #include <gtest/gtest.h>
-#include <cstdlib>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -20,16 +20,14 @@ using tmuxtest::Workspace;
 
 // Runs the program in a directory of the workspace that is removed first;
 // its status, with standard output and error left in the workspace. The
-// program is started directly (behind the run wrapper, when one is set):
-// the test launcher, a shell script, would itself complain of the missing
+// program is started directly: the test launcher, a shell script, and the
+// memcheck wrapper behind it would themselves complain of the missing
 // directory on standard error.
 int RunInRemovedDirectory(const Workspace& workspace, const std::string& program,
                           const std::string& arguments = "") {
-    const char* wrapper = std::getenv("VANTREL_RUN_WRAPPER");
     const std::string command = "cd " + Quoted(workspace.Path().string()) +
-                                " && mkdir gone && cd gone && rmdir ../gone && " +
-                                (wrapper != nullptr ? std::string(wrapper) + " " : std::string()) +
-                                Quoted(program) + " " + arguments + " </dev/null >../out 2>../err";
+                                " && mkdir gone && cd gone && rmdir ../gone && " + Quoted(program) + " " +
+                                arguments + " </dev/null >../out 2>../err";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

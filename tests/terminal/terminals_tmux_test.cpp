@@ -267,6 +267,10 @@ TEST(TerminalsInTmux, CtrlZAndFgAtEveryWaitGiveTheTerminalBackAndRedrawExactly) 
     workspace.AddFixture("zip/notzip5000.zip", "BAD.ZIP");
     workspace.AddFixture("pcx/bands640x350.pcx", "BANDS.PCX");
     START_PANE(pane, workspace);
+    // The programs themselves, not behind the memcheck wrapper: under
+    // valgrind's own signal handling a stop that the program raises does
+    // not stop the process.
+    pane.Type("unset VANTREL_RUN_WRAPPER");
     int serial = 0;
     for (const Wait& wait : waits) {
         SCOPED_TRACE(wait.name);
