@@ -130,8 +130,6 @@ void RestoreInputModes() {
     ::tcsetattr(fd, TCSANOW, &state.modes);
 }
 
-void GiveTerminalBack() { GiveBackNow(); }
-
 int ResizeNoticeFd() { return state.resizePipe[0]; }
 
 bool TakeResizeNotice() {

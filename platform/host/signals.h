@@ -28,10 +28,6 @@ void KeepInputModes(int fd, const termios& modes);
 // Puts the kept input modes back now; later calls do nothing.
 void RestoreInputModes();
 
-// Writes the screen restore text now and forgets it, then restores the
-// input modes: what the handler does, for the normal end.
-void GiveTerminalBack();
-
 // Readable after a window size change (for poll); TakeResizeNotice()
 // empties it and says whether a change came since the last call.
 int ResizeNoticeFd();
