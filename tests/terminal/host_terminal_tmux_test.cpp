@@ -127,9 +127,11 @@ TEST(HostTerminalInTmux, KeysTypedBeforeAWaitAreThrownAway) {
     workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
     START_PANE(pane, workspace);
     // F3 twice before vncat starts: kept, they would turn the page and save
-    // the catalog. The shell holds vncat back until the terminal has echoed
-    // both keys, so they are waiting when it starts.
-    pane.Type("until [ -e GO ]; do sleep 0.05; done; ./vncat /PAGES.ZIP; echo status=$?");
+    // the catalog. Once the command runs (the line editor is done with the
+    // terminal) the keys go in, and vncat is held back until the terminal
+    // has echoed both, so they are waiting when it starts.
+    pane.Type("echo ready-$((40+2)); until [ -e GO ]; do sleep 0.05; done; ./vncat /PAGES.ZIP; echo status=$?");
+    ASSERT_TRUE(pane.WaitForText("ready-42")) << pane.Capture();
     pane.Keys("F3 F3");
     ASSERT_TRUE(pane.WaitForText("^[OR^[OR")) << pane.Capture();
     workspace.AddFile("GO", "");
