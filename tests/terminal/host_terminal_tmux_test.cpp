@@ -130,8 +130,9 @@ TEST(HostTerminalInTmux, KeysTypedBeforeAWaitAreThrownAway) {
     // the catalog. Once the command runs (the line editor is done with the
     // terminal) the keys go in, and vncat is held back until the terminal
     // has echoed both, so they are waiting when it starts.
-    pane.Type("echo ready-$((40+2)); until [ -e GO ]; do sleep 0.05; done; "
-              "./vncat /PAGES.ZIP; echo status=$?");
+    pane.Type(
+        "echo ready-$((40+2)); until [ -e GO ]; do sleep 0.05; done; "
+        "./vncat /PAGES.ZIP; echo status=$?");
     ASSERT_TRUE(pane.WaitForText("ready-42")) << pane.Capture();
     pane.Keys("F3 F3");
     ASSERT_TRUE(pane.WaitForText("^[OR^[OR")) << pane.Capture();
