@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "catalog/reader_support.h"
+#include "screen/screen.h"
 
 namespace vantrel {
 
@@ -47,16 +48,8 @@ void GetDisplayKind(Pc& pc, int16_t& kind, int16_t& memory) {
     }
     const EgaInfo ega = pc.videoBios.GetEgaInfo();
     if (ega.bl == 0x10) {
-        if (pc.memory.ReadByte(BiosDataSegment, CrtPortOffset) == 0xB4) {
-            // A Hercules card toggles bit 7 of its status port with vertical sync.
-            const uint8_t first = pc.ports.In(0x3BA) & 0x80;
-            kind = KindMonochrome;
-            for (int i = 0; i < 32768; ++i) {
-                if ((pc.ports.In(0x3BA) & 0x80) != first) {
-                    kind = KindHercules;
-                    break;
-                }
-            }
+        if (pc.memory.ReadByte(BiosDataSegment, CrtPortOffset) == MonoCrtPort) {
+            kind = IsHerculesCard(pc) ? KindHercules : KindMonochrome;
         } else {
             kind = KindCga;
         }

@@ -14,7 +14,7 @@ int CentredColumn(size_t length) {
 void StatusMessageAndWait(Vncat& vn, const std::string& text) {
     vn.screen.PrintAt(std::string(80, ' '), 25, 1, ColorStatus);
     vn.screen.PrintAt(text.substr(0, 80), 25, CentredColumn(text.size()), ColorStatus);
-    vn.pc.dos.DirectConsoleOutput(7);
+    vn.pc.dos.DirectConsoleOutput(BellCharacter);
     vn.screen.WaitKey();
 }
 

@@ -9,22 +9,47 @@ namespace vantrel {
 
 namespace {
 
+// Mode control registers of the monochrome and of the CGA adapter, and the
+// whole bytes the blink set-up and clean-up write there; both leave bit 5
+// (blink enable) clear.
+constexpr uint16_t MonoModeControlPort = 0x3B8;
+constexpr uint16_t CgaModeControlPort = 0x3D8;
+constexpr uint8_t MonoModeAtStart = 0x1D;
+constexpr uint8_t ModeAtEnd = 0x09;
+
+// Cursor shapes as start and end scan lines: start line 20h hides it; the
+// underline of the 14-line monochrome cell and of the 8-line colour cell.
+struct CursorShape {
+    uint8_t startLine;
+    uint8_t endLine;
+};
+constexpr CursorShape HiddenCursor{0x20, 0x00};
+constexpr CursorShape MonoCursor{0x0B, 0x0C};
+constexpr CursorShape ColourCursor{0x06, 0x07};
+
+// ScreenBuffer has elements 0 to 2000: one per cell of the 80x25 screen that
+// the save fills from element 0, and one more.
+constexpr size_t ScreenBufferElements = 80 * 25 + 1;
+
 void BlinkSetUp(Vncat& vn) {
-    if (IsMonochromeType(vn.MonitorType)) vn.pc.ports.Out(0x3B8, 0x1D);
+    if (IsMonochromeType(vn.MonitorType)) vn.pc.ports.Out(MonoModeControlPort, MonoModeAtStart);
     else vn.screen.BlinkOn();
 }
 
 void BlinkCleanUp(Vncat& vn) {
-    if (IsMonochromeType(vn.MonitorType)) vn.pc.ports.Out(0x3B8, 0x09);
-    else if (vn.MonitorType == MonitorCga) vn.pc.ports.Out(0x3D8, 0x09);
+    if (IsMonochromeType(vn.MonitorType)) vn.pc.ports.Out(MonoModeControlPort, ModeAtEnd);
+    else if (vn.MonitorType == MonitorCga) vn.pc.ports.Out(CgaModeControlPort, ModeAtEnd);
     else vn.screen.BlinkOff();
 }
 
-void HideCursor(Vncat& vn) { vn.pc.videoBios.SetCursorShape(0x20, 0x00); }
+void SetCursor(Vncat& vn, CursorShape shape) {
+    vn.pc.videoBios.SetCursorShape(shape.startLine, shape.endLine);
+}
+
+void HideCursor(Vncat& vn) { SetCursor(vn, HiddenCursor); }
 
 void ShowCursor(Vncat& vn) {
-    if (vn.screen.VideoSegment() == MonoTextSegment) vn.pc.videoBios.SetCursorShape(0x0B, 0x0C);
-    else vn.pc.videoBios.SetCursorShape(0x06, 0x07);
+    SetCursor(vn, vn.screen.VideoSegment() == MonoTextSegment ? MonoCursor : ColourCursor);
 }
 
 void DrawWindow(Vncat& vn) {
@@ -145,7 +170,7 @@ int RunVncat(Pc& pc, std::string_view commandTail) {
     }
     vn.ArchivePath = *archivePath;
 
-    vn.ScreenBuffer.assign(2001, 0);
+    vn.ScreenBuffer.assign(ScreenBufferElements, 0);
     vn.screen.SaveScreen(1, 1, 25, 80, vn.ScreenBuffer, ActivePage);
     vn.MonitorType = vn.screen.GetMonitorType();
     vn.ScreenColor = IsMonochromeType(vn.MonitorType) ? ColorMono : ColorWindow;

@@ -310,7 +310,7 @@ void FailureScreen(Vncat& vn, int handle) {
     vn.screen.PrintAt("Run PKZIPFIX.EXE by PKWARE Inc.", 12, 25, ColorAdvice);
     onRow("the syntax is PKZIPFIX " + path, 13, (57 - pathLength) / 2, vn.ScreenColor);
     onRow("ZIP signature not found in " + path, 25, (53 - pathLength) / 2, ColorStatus);
-    vn.pc.dos.DirectConsoleOutput(7);
+    vn.pc.dos.DirectConsoleOutput(BellCharacter);
     vn.catalog.EntryCount = 0;
     vn.failureNotice = path + ": ZIP signature not found (no end of central directory record)";
     vn.screen.WaitKey();

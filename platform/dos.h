@@ -73,6 +73,9 @@ constexpr size_t DtaSize = 43;
 constexpr size_t DtaSizeOffset = 0x1A;
 constexpr size_t DtaNameOffset = 0x1E;
 
+// The character that sounds the bell when written to the console.
+constexpr uint8_t BellCharacter = 0x07;
+
 constexpr uint8_t CriticalErrorVector = 0x24;
 constexpr uint8_t CriticalErrorIgnore = 0;
 constexpr uint8_t CriticalErrorFail = 3;

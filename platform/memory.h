@@ -31,6 +31,8 @@ public:
 
     // Called after every store into the text video range (A0000h-BFFFFh).
     using VideoWriteObserver = std::function<void(uint32_t linearAddress)>;
+    // Called before every load from that range.
+    using VideoReadObserver = std::function<void(uint32_t linearAddress)>;
 
     // calloc hands out zeroed pages that are only touched when used.
     RealModeMemory() : bytes_(static_cast<uint8_t*>(std::calloc(Size, 1))) {
@@ -41,10 +43,14 @@ public:
         return ((uint32_t{segment} << 4) + offset) & (Size - 1);
     }
 
-    uint8_t ReadByte(uint16_t segment, uint16_t offset) const { return bytes_[Linear(segment, offset)]; }
+    uint8_t ReadByte(uint16_t segment, uint16_t offset) const {
+        const uint32_t address = Linear(segment, offset);
+        if (readObserver_ && address >= 0xA0000 && address < 0xC0000) readObserver_(address);
+        return bytes_[address];
+    }
     uint16_t ReadWord(uint16_t segment, uint16_t offset) const {
         const uint32_t address = Linear(segment, offset);
-        if (offset != 0xFFFF && address + 1 < Size) {
+        if (!readObserver_ && offset != 0xFFFF && address + 1 < Size) {
             return static_cast<uint16_t>(bytes_[address] | bytes_[address + 1] << 8);
         }
         return static_cast<uint16_t>(ReadByte(segment, offset) |
@@ -68,7 +74,8 @@ public:
     // Runs of cells, as the screen routines move whole rows.
     void ReadWords(uint16_t segment, uint16_t offset, int16_t* words, size_t count) const {
         const uint32_t address = Linear(segment, offset);
-        const bool contiguous = uint32_t{offset} + 2 * count <= 0x10000 && address + 2 * count <= Size;
+        const bool contiguous =
+            !readObserver_ && uint32_t{offset} + 2 * count <= 0x10000 && address + 2 * count <= Size;
         for (size_t i = 0; i < count; ++i) {
             words[i] = static_cast<int16_t>(
                 contiguous ? bytes_[address + 2 * i] | bytes_[address + 2 * i + 1] << 8
@@ -102,6 +109,7 @@ public:
     const uint8_t* Linear(uint32_t address) const { return bytes_.get() + (address & (Size - 1)); }
 
     void SetVideoWriteObserver(VideoWriteObserver observer) { observer_ = std::move(observer); }
+    void SetVideoReadObserver(VideoReadObserver observer) { readObserver_ = std::move(observer); }
 
 private:
     // The bytes of a run that neither wraps nor has its stores watched, to
@@ -136,6 +144,7 @@ private:
     };
     std::unique_ptr<uint8_t[], FreeBytes> bytes_;
     VideoWriteObserver observer_;
+    VideoReadObserver readObserver_;
 };
 
 }  // namespace vantrel

@@ -12,6 +12,7 @@ namespace {
 // buffer's start: 32 KiB, the largest text buffer of any adapter.
 constexpr uint32_t VideoBufferBytes = 0x8000;
 constexpr int HerculesReads = 32768;
+constexpr uint8_t HerculesVerticalSyncBit = 0x80;
 
 struct FrameChars {
     uint8_t horizontal, vertical, topLeft, topRight, bottomLeft, bottomRight;
@@ -33,26 +34,28 @@ FrameChars FrameStyle(int style) {
 }  // namespace
 
 bool IsMonochromeType(int monitorType) {
-    return monitorType == 1 || monitorType == 2 || monitorType == 4 || monitorType == 6 ||
-           monitorType == 8;
+    return monitorType == MonitorMonochrome || monitorType == MonitorHercules ||
+           monitorType == MonitorEgaMono || monitorType == MonitorVgaMono || monitorType == MonitorMcgaMono;
+}
+
+bool IsHerculesCard(Pc& pc) {
+    const uint8_t first = pc.ports.In(HerculesStatusPort) & HerculesVerticalSyncBit;
+    for (int i = 0; i < HerculesReads; ++i) {
+        if ((pc.ports.In(HerculesStatusPort) & HerculesVerticalSyncBit) != first) return true;
+    }
+    return false;
 }
 
 int16_t TextScreen::GetMonitorType() {
     if (keptType_ != 0) return keptType_;
     const uint8_t crt = pc_.memory.ReadByte(BiosDataSegment, CrtPortOffset);
-    const bool mono = crt == 0xB4;
+    const bool mono = crt == MonoCrtPort;
     videoSegment_ = ColorTextSegment;
     int16_t code = 0;
 
     if (mono) {
         videoSegment_ = MonoTextSegment;
-        const uint8_t first = pc_.ports.In(HerculesStatusPort) & 0x80;
-        for (int i = 0; i < HerculesReads; ++i) {
-            if ((pc_.ports.In(HerculesStatusPort) & 0x80) != first) {
-                code = MonitorHercules;
-                break;
-            }
-        }
+        if (IsHerculesCard(pc_)) code = MonitorHercules;
     }
     if (code == 0) {
         const DisplayCombination dcc = pc_.videoBios.ReadDisplayCombination();

@@ -31,6 +31,14 @@ constexpr int16_t KeepAttribute = -1;
 constexpr int16_t ActivePage = -1;
 constexpr uint16_t CgaStatusPort = 0x3DA;
 constexpr uint16_t HerculesStatusPort = 0x3BA;
+// The low byte of the active CRT controller's port (0040:0063h) when the
+// monochrome controller is active.
+constexpr uint8_t MonoCrtPort = 0xB4;
+
+// Whether a Hercules card is there: it toggles bit 7 of port 3BAh with
+// vertical sync, where a plain monochrome adapter keeps it steady. The port
+// is read once, then up to 32768 times more until the bit changes.
+bool IsHerculesCard(Pc& pc);
 
 // The module state of the screen routines lives in one object per program.
 class TextScreen {

@@ -2,11 +2,9 @@
 // decoding of registers 10h, 12h, 14h-1Ah into the report's texts and sizes.
 #include "sysinfo/cmos_facts.h"
 
-#include "sysinfo/number_text.h"
+#include "screen/number_text.h"
 
 namespace vantrel {
-
-using sysinfo::NumberText;
 
 namespace {
 

@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "screen/number_text.h"
 #include "sysinfo/cmos_facts.h"
 #include "sysinfo/number_text.h"
 #include "sysinfo/processor.h"
 
 namespace vantrel {
 
-using sysinfo::NumberText;
-using sysinfo::TrimmedNumberText;
 using sysinfo::VersionText;
 
 namespace {

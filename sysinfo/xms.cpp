@@ -86,8 +86,6 @@ void Xms::XmsFree(uint16_t handle) {
     if (slot != slots.end()) *slot = 0;
 }
 
-void Xms::XmsReleaseAll() { ReleaseAll(pc_.drivers, *state_); }
-
 void Xms::ReleaseAll(Drivers& drivers, const State& state) {
     for (const uint16_t handle : state.XmsHandles) {
         if (handle != 0) drivers.XmsFreeBlock(state.XmsEntry, handle);

@@ -39,8 +39,6 @@ public:
     // On success the handle leaves the table; on failure it stays for the
     // exit routine to try again.
     void XmsFree(uint16_t handle);
-    // Frees every handle still in the table; the driver's answers are ignored.
-    void XmsReleaseAll();
 
     const std::array<uint16_t, XmsHandleSlots>& XmsHandles() const { return state_->XmsHandles; }
     FarPtr XmsEntry() const { return state_->XmsEntry; }
@@ -52,6 +50,8 @@ private:
         FarPtr XmsEntry;
         std::array<uint16_t, XmsHandleSlots> XmsHandles{};
     };
+    // The exit routine: frees every handle still in the table; the driver's
+    // answers are ignored.
     static void ReleaseAll(Drivers& drivers, const State& state);
 
     Pc& pc_;

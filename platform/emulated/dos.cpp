@@ -291,7 +291,7 @@ DosResult<uint16_t> EmulatedDos::GetVersion() {
 
 void EmulatedDos::DirectConsoleOutput(uint8_t character) {
     log_.push_back("INT 21h AH=06h DL=" + std::to_string(character));
-    if (character == 7) ++bells_;
+    if (character == BellCharacter) ++bells_;
 }
 
 void EmulatedDos::RegisterExitRoutine(std::function<void()> routine) {

@@ -6,14 +6,6 @@
 
 namespace vantrel {
 
-namespace {
-
-// 3DAh bit 0: a few reads in retrace, then a few in display time.
-constexpr int RetraceReads = 2;
-constexpr int DisplayReads = 3;
-
-}  // namespace
-
 EmulatedPc::EmulatedPc(Adapter adapter)
     : adapter_(AdapterPreset(adapter)),
       pc_{memory, ports,   cpu,      videoBios,   display,       keyboard,
@@ -25,10 +17,7 @@ EmulatedPc::EmulatedPc(Adapter adapter)
         if (!adapter_.herculesToggles) return uint8_t{0x00};
         return static_cast<uint8_t>((herculesReads_ / adapter_.herculesToggleAfterReads) % 2 ? 0x80 : 0x00);
     }, nullptr);
-    ports.Attach(CgaStatusPortNumber, [this] {
-        const int phase = retraceReads_++ % (RetraceReads + DisplayReads);
-        return static_cast<uint8_t>(phase < RetraceReads ? 0x01 : 0x00);
-    }, nullptr);
+    ports.Attach(CgaStatusPortNumber, [this] { return cgaStatus.Read(); }, nullptr);
     ports.Attach(0x70, nullptr, [this](uint8_t v) { cmos.Out(0x70, v); });
     ports.Attach(0x71, [this] { return cmos.In(0x71); }, [this](uint8_t v) { cmos.Out(0x71, v); });
     for (const uint16_t port : {SequencerIndexPort, SequencerDataPort}) {
@@ -36,14 +25,22 @@ EmulatedPc::EmulatedPc(Adapter adapter)
                      [this, port](uint8_t v) { graphics.Out(port, v); });
     }
     memory.SetVideoWriteObserver([this](uint32_t address) {
+        if (logCellAccesses) LogCellAccess(address, true);
         if (!logVideoWrites) return;
         char text[40];
         std::snprintf(text, sizeof text, "VIDEO %05Xh IF=%d", address, cpu.InterruptsEnabled() ? 1 : 0);
         log.push_back(text);
     });
+    memory.SetVideoReadObserver([this](uint32_t address) {
+        if (logCellAccesses) LogCellAccess(address, false);
+    });
 }
 
 EmulatedPc::~EmulatedPc() = default;
+
+void EmulatedPc::LogCellAccess(uint32_t address, bool store) {
+    cellAccesses.push_back({address, store, cgaStatus.Now(), cpu.InterruptsEnabled()});
+}
 
 void EmulatedPc::SetAdapter(const AdapterConfig& config) {
     adapter_ = config;

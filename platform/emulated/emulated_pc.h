@@ -65,6 +65,7 @@ public:
     RealModeMemory memory;
     std::vector<std::string> log;
     EmulatedPorts ports{log};
+    CgaStatusRegister cgaStatus;
     EmulatedCpu cpu{log};
     EmulatedVideoBios videoBios{adapter_, log};
     EmulatedDisplay display;
@@ -78,12 +79,23 @@ public:
     EmulatedStandardOutput standardOutput;
     // Log every store into video memory with the interrupt flag as it was.
     bool logVideoWrites = false;
+    // While logCellAccesses is set, every load from and store into video
+    // memory is kept, with the retrace phase of the CGA status register and
+    // the interrupt flag as they were at that moment.
+    struct CellAccess {
+        uint32_t address = 0;  // linear
+        bool store = false;
+        CgaStatusRegister::Phase phase;
+        bool interruptsEnabled = true;
+    };
+    bool logCellAccesses = false;
+    std::vector<CellAccess> cellAccesses;
 
 private:
     uint16_t DefaultSegment() const;
+    void LogCellAccess(uint32_t address, bool store);
     Pc pc_;
     int herculesReads_ = 0;
-    int retraceReads_ = 0;
 };
 
 }  // namespace vantrel

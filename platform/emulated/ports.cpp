@@ -1,4 +1,5 @@
-// Emulated I/O ports: devices attach readers and writers; every write is kept.
+// Emulated I/O ports: devices attach readers and writers; every write is
+// kept. The CGA status register counts time in reads.
 #include "platform/emulated/ports.h"
 
 #include <cstdio>
@@ -33,6 +34,18 @@ int EmulatedPorts::ReadCount(uint16_t port) const {
 std::vector<uint8_t> EmulatedPorts::Written(uint16_t port) const {
     const auto it = written_.find(port);
     return it == written_.end() ? std::vector<uint8_t>{} : it->second;
+}
+
+uint8_t CgaStatusRegister::Read() {
+    ++reads_;
+    return Now().inRetrace ? RetraceBit : uint8_t{0};
+}
+
+CgaStatusRegister::Phase CgaStatusRegister::Now() const {
+    if (reads_ == 0) return {};
+    const int64_t last = reads_ - 1;
+    const int64_t position = last % (RetraceReads + DisplayReads);
+    return {last / (RetraceReads + DisplayReads), position < RetraceReads, position == 0};
 }
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 // Emulated I/O ports: devices attach a reader and a writer to a port; every
-// write is recorded in the shared log and kept per port.
+// write is recorded in the shared log and kept per port. The CGA's status
+// register, whose timing the snow avoidance follows, is modelled here too.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,32 @@ private:
     std::map<uint16_t, Writer> writers_;
     std::map<uint16_t, int> reads_;
     std::map<uint16_t, std::vector<uint8_t>> written_;
+};
+
+// The CGA's status register at 3DAh: bit 0 is 1 during a horizontal or
+// vertical retrace. Time passes with the reads: each retrace lasts
+// RetraceReads reads, the display time after it DisplayReads reads; the
+// first read falls at the start of the first retrace.
+class CgaStatusRegister {
+public:
+    static constexpr int RetraceReads = 2;
+    static constexpr int DisplayReads = 3;
+    static constexpr uint8_t RetraceBit = 0x01;
+
+    // Where the last read fell; before the first read, in no retrace.
+    struct Phase {
+        int64_t retrace = -1;  // which retrace, counted from 0
+        bool inRetrace = false;
+        // The read was the first of its retrace: the one that a program
+        // waiting for bit 0 to become 1 sees first.
+        bool atRetraceStart = false;
+    };
+
+    uint8_t Read();
+    Phase Now() const;
+
+private:
+    int64_t reads_ = 0;
 };
 
 }  // namespace vantrel

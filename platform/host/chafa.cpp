@@ -30,45 +30,17 @@ constexpr int ChafaTermSeqBeginSixels = 40;
 constexpr int ChafaTermSeqBeginKittyImmediateImageV1 = 43;
 constexpr int ChafaTermSeqBeginIterm2Image = 47;
 
+}  // namespace
+
 // glib's GString, as chafa_canvas_print returns it.
-struct GString {
+struct ChafaLibrary::GString {
     char* str;
     size_t len;
     size_t allocatedLen;
 };
 
-}  // namespace
-
-struct ChafaLibrary::Api {
-    void* (*symbolMapNew)();
-    void (*symbolMapAddByTags)(void*, unsigned);
-    void (*symbolMapUnref)(void*);
-    void* (*canvasConfigNew)();
-    void (*canvasConfigSetGeometry)(void*, int, int);
-    void (*canvasConfigSetCellGeometry)(void*, int, int);
-    void (*canvasConfigSetCanvasMode)(void*, int);
-    void (*canvasConfigSetPixelMode)(void*, int);
-    void (*canvasConfigSetSymbolMap)(void*, const void*);
-    void (*canvasConfigSetWorkFactor)(void*, float);
-    void (*canvasConfigUnref)(void*);
-    void* (*canvasNew)(const void*);
-    void (*canvasDrawAllPixels)(void*, int, const uint8_t*, int, int, int);
-    GString* (*canvasPrint)(void*, void*);
-    void (*canvasUnref)(void*);
-    void* (*termDbGetDefault)();
-    void* (*termDbDetect)(void*, char**);
-    int (*termInfoHaveSeq)(const void*, int);
-    void (*termInfoUnref)(void*);
-    char* (*stringFree)(GString*, int);
-    // Optional: where they are missing, a detected terminal's description
-    // is used as it is.
-    void* (*termDbGetFallbackInfo)(void*);
-    void (*termInfoSupplement)(void*, void*);
-};
-
 ChafaLibrary::~ChafaLibrary() {
     if (termInfo_ != nullptr) api_->termInfoUnref(termInfo_);
-    delete api_;
     if (handle_ != nullptr) ::dlclose(handle_);
 }
 
@@ -78,7 +50,7 @@ bool ChafaLibrary::Load(std::string& problem) {
     // unloaded: once loaded they stay for the life of the process.
     void* handle = OpenLibrary("libchafa.so.0", "libchafa0", problem);
     if (handle == nullptr) return false;
-    auto* api = new Api{};
+    Api* api = &api_.emplace();
     bool complete = true;
     auto bind = [&](auto& function, const char* name) {
         void* address = ::dlsym(handle, name);
@@ -112,13 +84,12 @@ bool ChafaLibrary::Load(std::string& problem) {
             reinterpret_cast<void (*)(void*, void*)>(::dlsym(handle, "chafa_term_info_supplement"));
     }
     if (!complete) {
-        delete api;
+        api_.reset();
         ::dlclose(handle);
         problem = "libchafa.so.0 is older than version 1.6, which is needed to show the picture";
         return false;
     }
     handle_ = handle;
-    api_ = api;
     return true;
 }
 

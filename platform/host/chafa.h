@@ -7,6 +7,7 @@
 #endif
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vantrel {
@@ -47,9 +48,36 @@ public:
                        SymbolColours colours);
 
 private:
-    struct Api;
+    struct GString;
+    // The functions used, bound by Load.
+    struct Api {
+        void* (*symbolMapNew)();
+        void (*symbolMapAddByTags)(void*, unsigned);
+        void (*symbolMapUnref)(void*);
+        void* (*canvasConfigNew)();
+        void (*canvasConfigSetGeometry)(void*, int, int);
+        void (*canvasConfigSetCellGeometry)(void*, int, int);
+        void (*canvasConfigSetCanvasMode)(void*, int);
+        void (*canvasConfigSetPixelMode)(void*, int);
+        void (*canvasConfigSetSymbolMap)(void*, const void*);
+        void (*canvasConfigSetWorkFactor)(void*, float);
+        void (*canvasConfigUnref)(void*);
+        void* (*canvasNew)(const void*);
+        void (*canvasDrawAllPixels)(void*, int, const uint8_t*, int, int, int);
+        GString* (*canvasPrint)(void*, void*);
+        void (*canvasUnref)(void*);
+        void* (*termDbGetDefault)();
+        void* (*termDbDetect)(void*, char**);
+        int (*termInfoHaveSeq)(const void*, int);
+        void (*termInfoUnref)(void*);
+        char* (*stringFree)(GString*, int);
+        // Optional: where they are missing, a detected terminal's description
+        // is used as it is.
+        void* (*termDbGetFallbackInfo)(void*);
+        void (*termInfoSupplement)(void*, void*);
+    };
     void* handle_ = nullptr;
-    Api* api_ = nullptr;
+    std::optional<Api> api_;
     void* termInfo_ = nullptr;
     bool detected_ = false;
     PictureMode detectedMode_ = PictureMode::Symbols;

@@ -391,7 +391,7 @@ DosResult<int64_t> HostDos::Seek(uint16_t handle, SeekMethod method, int64_t off
 }
 
 void HostDos::DirectConsoleOutput(uint8_t character) {
-    if (character == 7 && bell_) bell_();
+    if (character == BellCharacter && bell_) bell_();
 }
 
 void HostDos::RegisterExitRoutine(std::function<void()> routine) {

@@ -248,8 +248,6 @@ void RestoreInputModes() {
     ::tcsetattr(fd, TCSAFLUSH, &state.modes);
 }
 
-void GiveTerminalBack() { GiveBackNow(Keep::Forget); }
-
 int ResizeNoticeFd() { return state.resizePipe[0]; }
 
 namespace {

@@ -41,10 +41,6 @@ void KeepInputModes(int fd, const termios& modes, const termios& rawModes);
 // calls do nothing.
 void RestoreInputModes();
 
-// Writes the screen restore text now and forgets it, then restores the
-// input modes: what the handler does, for the normal end.
-void GiveTerminalBack();
-
 // Readable after a window size change or a continue (for poll);
 // TakeResizeNotice() empties it and says whether a change came since the
 // last call, and TakeContinueNotice() whether the program was continued

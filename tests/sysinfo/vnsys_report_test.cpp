@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/emulated/emulated_pc.h"
+#include "screen/number_text.h"
 #include "sysinfo/number_text.h"
 #include "sysinfo/vnsys.h"
 
@@ -404,8 +405,6 @@ TEST_F(VnsysRun, ExitRoutineFreesAProbeBlockTheDriverWouldNotFree) {
 }
 
 TEST(SysinfoNumberText, BlankOrMinusThenDigits) {
-    using sysinfo::NumberText;
-    using sysinfo::TrimmedNumberText;
     EXPECT_EQ(" 0", NumberText(0));
     EXPECT_EQ(" 640", NumberText(640));
     EXPECT_EQ("-1", NumberText(-1));

@@ -2,11 +2,9 @@
 // its places, any key ends it, and the shell's screen comes back.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/tmux.h"
@@ -47,9 +45,12 @@ TEST(VnsysInTmux, DrawsTheReportWaitsForAnyKeyAndGivesThePaneBack) {
     TmuxPane pane(workspace);
     ASSERT_TRUE(pane.Started()) << pane.Capture();
     pane.Keys("'clear; echo user-screen-$((40+2))' Enter");
-    WaitFor(pane, "user-screen-42");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const std::vector<std::string> before = Rows(pane);
+    // The shell's screen once its next prompt shows below the echo.
+    std::vector<std::string> before;
+    WaitUntil([&] {
+        before = Rows(pane);
+        return before[1].substr(0, 2) == "$ ";
+    });
     ASSERT_EQ("user-screen-42", before[0].substr(0, 14));
     pane.Keys(std::string("'") + VNSYS_PATH + "' Enter");
     const std::vector<std::string> shown = WaitFor(pane, "[ Esc to Cancel ]");

@@ -130,10 +130,17 @@ TEST(HostTerminalInTmux, KeysTypedBeforeAWaitAreThrownAway) {
     Workspace workspace("vantrel-term");
     workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
     START_PANE(pane, workspace);
-    // F3 twice while the shell still sleeps: kept, they would turn the page
-    // and save the catalog.
-    pane.Type("sleep 0.5; ./vncat /PAGES.ZIP; echo status=$?");
+    // F3 twice before vncat starts: kept, they would turn the page and save
+    // the catalog. Once the command runs (the line editor is done with the
+    // terminal) the keys go in, and vncat is held back until the terminal
+    // has echoed both, so they are waiting when it starts.
+    pane.Type(
+        "echo ready-$((40+2)); until [ -e GO ]; do sleep 0.05; done; "
+        "./vncat /PAGES.ZIP; echo status=$?");
+    ASSERT_TRUE(pane.WaitForText("ready-42")) << pane.Capture();
     pane.Keys("F3 F3");
+    ASSERT_TRUE(pane.WaitForText("^[OR^[OR")) << pane.Capture();
+    workspace.AddFile("GO", "");
     ASSERT_TRUE(pane.WaitForText("Page 1 of 2")) << pane.Capture();
     pane.Keys("Escape");
     ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
