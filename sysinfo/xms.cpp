@@ -30,7 +30,7 @@ int16_t Xms::XmsInstalled() {
     if (pc_.drivers.XmsInstallationCheck() != XmsInstalledAnswer) return 0;  // INT 2Fh AX=4300h
     state_->XmsEntry = pc_.drivers.XmsEntryPoint();                          // INT 2Fh AX=4310h
     Drivers& drivers = pc_.drivers;
-    pc_.dos.RegisterExitRoutine([&drivers, state = state_] { ReleaseAll(drivers, *state); });
+    pc_.dos.RegisterExitRoutine([&drivers, state = state_] { XmsReleaseAll(drivers, *state); });
     state_->XmsPresent = -1;
     return -1;
 }
@@ -86,7 +86,7 @@ void Xms::XmsFree(uint16_t handle) {
     if (slot != slots.end()) *slot = 0;
 }
 
-void Xms::ReleaseAll(Drivers& drivers, const State& state) {
+void Xms::XmsReleaseAll(Drivers& drivers, const State& state) {
     for (const uint16_t handle : state.XmsHandles) {
         if (handle != 0) drivers.XmsFreeBlock(state.XmsEntry, handle);
     }

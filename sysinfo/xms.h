@@ -52,7 +52,7 @@ private:
     };
     // The exit routine: frees every handle still in the table; the driver's
     // answers are ignored.
-    static void ReleaseAll(Drivers& drivers, const State& state);
+    static void XmsReleaseAll(Drivers& drivers, const State& state);
 
     Pc& pc_;
     std::shared_ptr<State> state_;
