@@ -16,7 +16,7 @@ constexpr size_t ColumnWidth = 37;
 constexpr int16_t KeyCodeEsc = 27;
 constexpr int16_t KeyCodeF3 = -61;
 constexpr int16_t KeyCodeF8 = -66;
-constexpr const char* ListFileName = "arclist.txt";
+constexpr const char* ListFileName = "ARCLIST.TXT";
 constexpr size_t WriteChunkBytes = 32768;
 
 enum class SaveKind { Fresh, Append };

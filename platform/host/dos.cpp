@@ -1,9 +1,11 @@
-// DOS file services on the host: names are resolved component by component,
-// exactly or else case-insensitively, and errno becomes DOS error codes.
+// DOS file services on the host: names are looked up as the user wrote them,
+// as named, in upper case, and only then case-insensitively, directory by
+// directory; errno becomes DOS error codes.
 #include "platform/host/dos.h"
 
 #include "platform/ascii.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,18 +29,26 @@ constexpr uint16_t HandlerSegment = 0xF000;
 constexpr uint16_t FirstHandle = 5;
 constexpr int64_t MaxDtaSize = 0xFFFFFFFF;
 
-bool EqualNoCase(std::string_view a, std::string_view b) { return UpperAscii(a) == UpperAscii(b); }
+char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Compares in place: no copy of either name.
+bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+    }
+    return true;
+}
 
 // DOS-style wildcard match: "*" any run, "?" any one character, no case.
 bool WildMatch(std::string_view pattern, std::string_view name) {
     if (pattern == "*.*") return true;
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    const std::string up = UpperAscii(pattern), un = UpperAscii(name);
-    while (n < un.size()) {
-        if (p < up.size() && (up[p] == '?' || up[p] == un[n])) {
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || UpperChar(pattern[p]) == UpperChar(name[n]))) {
             ++p;
             ++n;
-        } else if (p < up.size() && up[p] == '*') {
+        } else if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
         } else if (starP != std::string_view::npos) {
@@ -48,11 +58,12 @@ bool WildMatch(std::string_view pattern, std::string_view name) {
             return false;
         }
     }
-    while (p < up.size() && (up[p] == '*' || up[p] == '.')) ++p;
-    return p == up.size();
+    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '.')) ++p;
+    return p == pattern.size();
 }
 
-std::vector<std::string> SplitDosName(std::string_view name, bool* absolute) {
+// The components of a DOS name, as views into it.
+std::vector<std::string_view> SplitDosName(std::string_view name, bool* absolute) {
     *absolute = false;
     if (name.size() >= 2 && name[1] == ':' &&
         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
@@ -60,33 +71,31 @@ std::vector<std::string> SplitDosName(std::string_view name, bool* absolute) {
         *absolute = true;
     }
     if (!name.empty() && (name[0] == '\\' || name[0] == '/')) *absolute = true;
-    std::vector<std::string> parts;
-    std::string current;
-    for (char c : name) {
-        if (c == '\\' || c == '/') {
-            if (!current.empty()) parts.push_back(current);
-            current.clear();
-        } else {
-            current += c;
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || name[i] == '\\' || name[i] == '/') {
+            if (i > start) parts.push_back(name.substr(start, i - start));
+            start = i + 1;
         }
     }
-    if (!current.empty()) parts.push_back(current);
     return parts;
 }
 
-// Finds a directory entry named exactly so, or else the first one equal
-// without regard to case.
-std::optional<std::string> FindComponent(const fs::path& dir, const std::string& name) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(dir / name, ec)) || fs::exists(dir / name, ec)) return name;
-    std::vector<std::string> matches;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (EqualNoCase(entry, name)) matches.push_back(entry);
+bool EntryExists(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Calls visit for each name of a listing: names one after another, each
+// ended by a NUL (which no host file name holds).
+template <typename Visit>
+void ForEachName(const std::string& listing, Visit visit) {
+    for (size_t at = 0; at < listing.size();) {
+        const size_t end = listing.find('\0', at);
+        visit(std::string_view(listing).substr(at, end - at));
+        at = end + 1;
     }
-    if (matches.empty()) return std::nullopt;
-    std::sort(matches.begin(), matches.end());
-    return matches.front();
 }
 
 }  // namespace
@@ -99,28 +108,118 @@ HostDos::~HostDos() {
     for (auto& [handle, file] : handles_) ::close(file.fd);
 }
 
-fs::path HostDos::Resolve(std::string_view dosName, bool createUpperCase, bool* found) const {
+std::string_view HostDos::WrittenSpelling(std::string_view dosName) const {
+    // The program takes its file name from the end of the command tail and
+    // upper-cases it, as DOS does; the tail still holds the user's own
+    // spelling, which is the host name far more often than upper case is.
+    if (dosName.empty() || dosName.size() > commandTail_.size()) return {};
+    const std::string_view written =
+        std::string_view(commandTail_).substr(commandTail_.size() - dosName.size());
+    return EqualNoCase(written, dosName) ? written : std::string_view{};
+}
+
+const std::string& HostDos::Listing(const fs::path& dir) const {
+    const auto [it, added] = listings_.try_emplace(dir.native());
+    if (added) {
+        ++directoryScans_;
+        if (DIR* stream = ::opendir(dir.c_str())) {
+            while (const dirent* entry = ::readdir(stream)) {
+                const std::string_view name = entry->d_name;
+                if (name == "." || name == "..") continue;
+                it->second.append(name);
+                it->second += '\0';
+            }
+            ::closedir(stream);
+        }
+    }
+    return it->second;
+}
+
+std::optional<std::string> HostDos::FindComponent(const fs::path& dir, std::string_view name,
+                                                  std::string_view written,
+                                                  std::span<const fs::path> alreadyTried) const {
+    const std::string upper = UpperAscii(name);
+    const std::string_view spellings[] = {written, name, upper};
+    for (size_t i = 0; i < std::size(spellings); ++i) {
+        const std::string_view spelling = spellings[i];
+        if (spelling.empty() || std::find(spellings, spellings + i, spelling) != spellings + i) continue;
+        const fs::path path = dir / spelling;
+        if (std::find(alreadyTried.begin(), alreadyTried.end(), path) != alreadyTried.end()) continue;
+        if (EntryExists(path)) return std::string(spelling);
+    }
+    // Equal names that differ in case: the first in byte order, so the
+    // answer does not depend on the order the directory keeps.
+    std::string_view best;
+    bool matched = false;
+    ForEachName(Listing(dir), [&](std::string_view entry) {
+        if (EqualNoCase(entry, name) && (!matched || entry < best)) {
+            best = entry;
+            matched = true;
+        }
+    });
+    if (!matched) return std::nullopt;
+    return std::string(best);
+}
+
+HostDos::ResolvedName HostDos::ResolveName(std::string_view dosName, bool createUpperCase) const {
     bool absolute = false;
-    const std::vector<std::string> parts = SplitDosName(dosName, &absolute);
-    fs::path path = absolute ? root_ : cwd_;
-    *found = true;
+    const std::vector<std::string_view> parts = SplitDosName(dosName, &absolute);
+    const fs::path& base = absolute ? root_ : cwd_;
+    const std::string_view written = WrittenSpelling(dosName);
+    // Split at the same places: the spellings differ only in letter case.
+    const std::vector<std::string_view> writtenParts = SplitDosName(written, &absolute);
+
+    // The whole name in one look-up, as an open of it would cost: as the
+    // user wrote it, as the program names it, then in upper case.
+    const std::string upper = UpperAscii(dosName);
+    const std::string_view spellings[] = {written, dosName, upper};
+    std::vector<fs::path> tried;
+    for (size_t i = 0; i < std::size(spellings); ++i) {
+        const std::string_view spelling = spellings[i];
+        const bool repeated = std::find(spellings, spellings + i, spelling) != spellings + i;
+        if ((spelling.empty() && i == 0) || repeated) continue;
+        fs::path path = base;
+        for (const std::string_view part : SplitDosName(spelling, &absolute)) path /= part;
+        if (EntryExists(path)) return {path, std::string_view::npos};
+        tried.push_back(std::move(path));
+    }
+
+    // Then component by component, each as written, as named, in upper case
+    // and only then by a scan of its directory.
+    ResolvedName resolved{base, std::string_view::npos};
     for (size_t i = 0; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
+        const std::string_view part = parts[i];
+        const bool last = i + 1 == parts.size();
         if (part == "." || part == "..") {
-            path /= part;
+            resolved.path /= part;
             continue;
         }
-        if (*found) {
-            if (auto match = FindComponent(path, part)) {
-                path /= *match;
+        if (resolved.missing == std::string_view::npos) {
+            const std::string_view writtenPart = writtenParts.size() == parts.size() ? writtenParts[i] : "";
+            std::span<const fs::path> skip;
+            if (last) skip = tried;
+            if (auto match = FindComponent(resolved.path, part, writtenPart, skip)) {
+                resolved.path /= *match;
                 continue;
             }
-            *found = false;
+            resolved.missing = i;
+            // A name about to be created joins its directory's listing, so
+            // the listing stays whole without a second read.
+            const auto listing = listings_.find(resolved.path.native());
+            if (last && createUpperCase && listing != listings_.end()) {
+                listing->second.append(UpperAscii(part));
+                listing->second += '\0';
+            }
         }
-        const bool last = i + 1 == parts.size();
-        path /= (last && createUpperCase) ? UpperAscii(part) : part;
+        resolved.path /= (last && createUpperCase) ? UpperAscii(part) : std::string(part);
     }
-    return path;
+    return resolved;
+}
+
+fs::path HostDos::Resolve(std::string_view dosName, bool createUpperCase, bool* found) const {
+    ResolvedName resolved = ResolveName(dosName, createUpperCase);
+    *found = resolved.missing == std::string_view::npos;
+    return std::move(resolved.path);
 }
 
 void HostDos::SetDiskTransferArea(std::span<uint8_t, DtaSize> buffer) { dta_ = buffer.data(); }
@@ -128,27 +227,28 @@ void HostDos::SetDiskTransferArea(std::span<uint8_t, DtaSize> buffer) { dta_ = b
 DosResult<uint16_t> HostDos::FindFirst(std::string_view asciizName, uint16_t attributeMask) {
     const std::string_view name = asciizName.substr(0, asciizName.find('\0'));
     bool absolute = false;
-    std::vector<std::string> parts = SplitDosName(name, &absolute);
+    const std::vector<std::string_view> parts = SplitDosName(name, &absolute);
     if (parts.empty()) return {0, DosError::FileNotFound};
-    const std::string pattern = parts.back();
-    parts.pop_back();
-    std::string dirName = absolute ? "\\" : "";
-    for (const auto& p : parts) dirName += p + "\\";
-    bool found = true;
-    const fs::path dir = parts.empty() && !absolute ? cwd_ : Resolve(dirName, false, &found);
-    if (!found) return {0, DosError::PathNotFound};
+    const std::string_view pattern = parts.back();
 
+    fs::path dir;
     std::vector<std::string> candidates;
-    const bool wild = pattern.find_first_of("*?") != std::string::npos;
-    if (wild) {
-        std::error_code ec;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string entry = it->path().filename().string();
-            if (WildMatch(pattern, entry)) candidates.push_back(entry);
-        }
+    if (pattern.find_first_of("*?") != std::string_view::npos) {
+        bool found = true;
+        const std::string_view dirName = name.substr(0, static_cast<size_t>(pattern.data() - name.data()));
+        dir = dirName.empty() ? cwd_ : Resolve(dirName, false, &found);
+        if (!found) return {0, DosError::PathNotFound};
+        ForEachName(Listing(dir), [&](std::string_view entry) {
+            if (WildMatch(pattern, entry)) candidates.emplace_back(entry);
+        });
         std::sort(candidates.begin(), candidates.end());
-    } else if (auto match = FindComponent(dir, pattern)) {
-        candidates.push_back(*match);
+    } else {
+        const ResolvedName resolved = ResolveName(name, false);
+        if (resolved.missing != std::string_view::npos) {
+            return {0, resolved.missing + 1 < parts.size() ? DosError::PathNotFound : DosError::NoMoreFiles};
+        }
+        dir = resolved.path.parent_path();
+        candidates.push_back(resolved.path.filename().string());
     }
     for (const std::string& entry : candidates) {
         struct stat st {};

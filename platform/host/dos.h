@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,9 @@ public:
     // Resolves a DOS name to a host path. For a name that does not exist the
     // last component is returned as written (upper case when createUpperCase).
     std::filesystem::path Resolve(std::string_view dosName, bool createUpperCase, bool* found) const;
+    // How many directories were read to find a name by a case-insensitive
+    // scan (each at most once).
+    int DirectoryScanCount() const { return directoryScans_; }
 
     void SetBellOutput(std::function<void()> bell) { bell_ = std::move(bell); }
 
@@ -68,6 +73,20 @@ private:
     OpenFile* FileOf(uint16_t handle);
     uint16_t AddHandle(int fd);
 
+    // A resolved name: the host path, and the index of the first component
+    // not found (npos when all were).
+    struct ResolvedName {
+        std::filesystem::path path;
+        size_t missing;
+    };
+    ResolvedName ResolveName(std::string_view dosName, bool createUpperCase) const;
+    std::string_view WrittenSpelling(std::string_view dosName) const;
+    std::optional<std::string> FindComponent(const std::filesystem::path& dir, std::string_view name,
+                                             std::string_view written,
+                                             std::span<const std::filesystem::path> alreadyTried) const;
+    // The names in a host directory, read once and kept for the run.
+    const std::string& Listing(const std::filesystem::path& dir) const;
+
     RealModeMemory& memory_;
     std::filesystem::path root_;
     std::filesystem::path cwd_;
@@ -78,6 +97,8 @@ private:
     std::vector<std::function<void()>> exitRoutines_;
     std::function<void()> bell_;
     int userPrompts_ = 0;
+    mutable std::map<std::string, std::string> listings_;
+    mutable int directoryScans_ = 0;
 };
 
 }  // namespace vantrel
