@@ -21,7 +21,7 @@ constexpr size_t WriteChunkBytes = 32768;
 
 enum class SaveKind { Fresh, Append };
 
-bool IsBlank(const std::string& line) {
+bool IsBlank(std::string_view line) {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
 }
 
@@ -33,7 +33,7 @@ void ShowPage(Vncat& vn, int page, int shownLines, int pageTotal) {
     row.reserve(2 * ColumnWidth + 8);
     for (int i = firstLine;; ++i) {
         // A blank left line keeps its width so the right column stays put.
-        if (IsBlank(catalog.Line(i))) catalog.MutableLine(i) = std::string(ColumnWidth, ' ');
+        if (IsBlank(catalog.Line(i))) catalog.SetLine(i, std::string(ColumnWidth, ' '));
         row.assign(1, ' ');
         row += catalog.Line(i);
         row += "  ";
@@ -51,7 +51,7 @@ void ShowPage(Vncat& vn, int page, int shownLines, int pageTotal) {
 // an archive or a file name are written as "?", so that viewing the list
 // later cannot clear or retitle the user's terminal. The screen still shows
 // their code page 437 glyphs.
-void AppendListFileLine(std::string& text, const std::string& line) {
+void AppendListFileLine(std::string& text, std::string_view line) {
     text += ' ';
     const size_t start = text.size();
     text += line;

@@ -90,9 +90,8 @@ void CatalogZoo(Vncat& vn) {
 
         const int64_t originalSize = Le32(entry, OriginalSizeOffset);
         total += originalSize;
-        vn.catalog.AddLine(
-            EntryLine(EntryName(entry), originalSize, Le16(entry, DateOffset), Le16(entry, TimeOffset)),
-            lineCount);
+        vn.catalog.AddEntryLine(EntryName(entry), originalSize, Le16(entry, DateOffset),
+                                Le16(entry, TimeOffset), lineCount);
         ++listed;
         if (std::find(visited.begin(), visited.end(), next) != visited.end()) break;
         position = next;

@@ -123,8 +123,8 @@ TEST(Pager, FortyOneLinesMakeTwoPages) {
 TEST(Pager, EscOnTheFirstOfThreePagesThenSave) {
     PagerRig rig;
     rig.Numbered(100);
-    rig.vn.catalog.MutableLine(5).clear();
-    rig.vn.catalog.MutableLine(45) = "   ";
+    rig.vn.catalog.SetLine(5, "");
+    rig.vn.catalog.SetLine(45, "   ");
     rig.Show({KeyEsc, KeyF3});
     ASSERT_EQ(2u, rig.atWaits.size());
     EXPECT_EQ(Status(1, 3), RowOf(rig.atWaits[0], 25));
