@@ -29,9 +29,13 @@ char* PutDigits(char* out, uint64_t value) {
     return out;
 }
 
+// Two characters for 0 to 99 (padding before a single digit), written
+// directly: every entry line has five such fields.
 char* PutTwoDigits(char* out, int value, char padding) {
-    if (value < 10) *out++ = padding;
-    return PutDigits(out, static_cast<uint64_t>(value));
+    if (value >= 100) return PutDigits(out, static_cast<uint64_t>(value));
+    *out++ = value < 10 ? padding : static_cast<char>('0' + value / 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
 }
 
 // The date and time texts are built in place: a catalog of thousands of
