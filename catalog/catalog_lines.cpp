@@ -151,11 +151,16 @@ void CatalogModel::AddEntryLine(std::string_view name, int64_t sizeBytes, uint16
     Extent* line = NextLine(lineCount);
     if (line == nullptr) return;
     const size_t start = text_.size();
-    text_.resize(start + name.size() + EntryLineExtraBytes);
-    char* const first = text_.data() + start;
-    const size_t length = static_cast<size_t>(PutEntryLine(first, name, sizeBytes, date, time) - first);
-    text_.resize(start + length);
-    *line = {static_cast<uint32_t>(start), static_cast<uint32_t>(length)};
+    char buffer[128];
+    if (name.size() + EntryLineExtraBytes <= sizeof buffer) {
+        // The usual line is formatted on the stack and copied over once.
+        text_.append(buffer, PutEntryLine(buffer, name, sizeBytes, date, time));
+    } else {
+        text_.resize(start + name.size() + EntryLineExtraBytes);
+        char* const first = text_.data() + start;
+        text_.resize(start + static_cast<size_t>(PutEntryLine(first, name, sizeBytes, date, time) - first));
+    }
+    *line = {static_cast<uint32_t>(start), static_cast<uint32_t>(text_.size() - start)};
 }
 
 std::string_view CatalogModel::Line(int i) const {

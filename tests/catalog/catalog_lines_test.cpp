@@ -115,12 +115,14 @@ TEST(CatalogModel, EntryLinesInPlaceMatchEntryLine) {
         {std::string("N\0L\x1B", 4), -1, Date(1980, 13, 0), Time(31, 63)},
         {"BIG.DAT", 5368709120LL, Date(2107, 12, 31), Time(23, 59)},
         {"MIN", INT64_MIN, 0, 0},
+        {std::string(200, 'L'), 12, Date(1999, 9, 9), Time(9, 9)},
     };
     CatalogModel model;
     model.CreateCatalogLines();
     int count = 0;
-    for (int round = 0; round < 100; ++round) {
-        for (const Case& c : cases) model.AddEntryLine(c.name, c.size, c.date, c.time, count);
+    for (size_t i = 0; i < MaxCatalogLines; ++i) {
+        const Case& c = cases[i % cases.size()];
+        model.AddEntryLine(c.name, c.size, c.date, c.time, count);
     }
     ASSERT_EQ(700, count);
     for (int i = 1; i <= count; ++i) {
