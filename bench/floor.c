@@ -6,6 +6,7 @@
  *
  *   floor ARCHIVE.ZIP | ARCHIVE.ARC
  */
+#define _POSIX_C_SOURCE 200809L
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -44,7 +45,10 @@ static int CatalogZip(int fd, off_t length) {
         const uint16_t count = Le16(tail + i + 10);
         const uint32_t directoryLength = Le32(tail + i + 12), offset = Le32(tail + i + 16);
         uint8_t* directory = malloc(directoryLength);
-        if (directory == NULL || pread(fd, directory, directoryLength, offset) != (ssize_t)directoryLength) return -1;
+        if (directory == NULL || pread(fd, directory, directoryLength, offset) != (ssize_t)directoryLength) {
+            free(directory);
+            return -1;
+        }
         size_t at = 0;
         for (int n = 0; n < count && at + 46 <= directoryLength; ++n) {
             const uint8_t* h = directory + at;
