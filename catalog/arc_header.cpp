@@ -36,9 +36,8 @@ void CatalogArcHeaders(Vncat& vn, ArcNameRule memberName) {
         const std::span<const uint8_t> bytes(header);
         const uint32_t originalSize = Le32(bytes, ArcOriginalSizeOffset);
         total += originalSize;
-        vn.catalog.AddLine(EntryLine(memberName(bytes.subspan(ArcNameOffset, ArcNameLength)), originalSize,
-                                     Le16(bytes, ArcDateOffset), Le16(bytes, ArcTimeOffset)),
-                           lineCount);
+        vn.catalog.AddEntryLine(memberName(bytes.subspan(ArcNameOffset, ArcNameLength)), originalSize,
+                                Le16(bytes, ArcDateOffset), Le16(bytes, ArcTimeOffset), lineCount);
         ++listed;
 
         // The next header starts after this member's data; when no more

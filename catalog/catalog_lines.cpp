@@ -10,6 +10,9 @@ namespace {
 constexpr size_t NameFieldWidth = 13;
 constexpr size_t SizeFieldWidth = 8;
 constexpr size_t HeaderWidth = 27;
+// Room an EntryLine needs beyond its name, with some to spare: the name
+// field's pad, a size of 20 characters, the date and time with their blanks.
+constexpr size_t EntryLineExtraBytes = NameFieldWidth + 24 + 1 + 12 + 1 + 8;
 }  // namespace
 
 namespace {
@@ -26,9 +29,13 @@ char* PutDigits(char* out, uint64_t value) {
     return out;
 }
 
+// Two characters for 0 to 99 (padding before a single digit), written
+// directly: every entry line has five such fields.
 char* PutTwoDigits(char* out, int value, char padding) {
-    if (value < 10) *out++ = padding;
-    return PutDigits(out, static_cast<uint64_t>(value));
+    if (value >= 100) return PutDigits(out, static_cast<uint64_t>(value));
+    *out++ = value < 10 ? padding : static_cast<char>('0' + value / 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
 }
 
 // The date and time texts are built in place: a catalog of thousands of
@@ -64,6 +71,25 @@ char* PutDosTime(char* out, uint16_t time) {
     return out;
 }
 
+char* PutEntryLine(char* out, std::string_view name, uint64_t sizeBytes, uint16_t date, uint16_t time) {
+    out = std::copy(name.begin(), name.end(), out);
+    if (name.size() < NameFieldWidth) out = std::fill_n(out, NameFieldWidth - name.size(), ' ');
+    char number[24];
+    char* end = PutDigits(number, sizeBytes);
+    // The number text is a blank and the digits. Too wide for the field, it
+    // gives up its leading blank first and widens the line after that; no
+    // digit is ever dropped.
+    const size_t digits = static_cast<size_t>(end - number);
+    const size_t withBlank = digits + 1;
+    const size_t width = std::max(SizeFieldWidth, withBlank > SizeFieldWidth ? digits : withBlank);
+    out = std::fill_n(out, width - digits, ' ');
+    out = std::copy(number, end, out);
+    *out++ = ' ';
+    out = PutDosDate(out, date);
+    *out++ = ' ';
+    return PutDosTime(out, time);
+}
+
 }  // namespace
 
 std::string DosDate(uint16_t date) {
@@ -84,27 +110,8 @@ std::string HeaderLine(const std::string& archiveName, uint64_t sizeBytes) {
 }
 
 std::string EntryLine(const std::string& name, uint64_t sizeBytes, uint16_t date, uint16_t time) {
-    std::string line;
-    line.reserve(std::max(name.size(), NameFieldWidth) + 32);
-    line = name;
-    if (line.size() < NameFieldWidth) line.append(NameFieldWidth - line.size(), ' ');
-    char number[24];
-    char* end = PutDigits(number, sizeBytes);
-    // The number text is a blank and the digits. Too wide for the field, it
-    // gives up its leading blank first and widens the line after that; no
-    // digit is ever dropped.
-    const size_t digits = static_cast<size_t>(end - number);
-    const size_t withBlank = digits + 1;
-    const size_t width = std::max(SizeFieldWidth, withBlank > SizeFieldWidth ? digits : withBlank);
-    line.append(width - digits, ' ');
-    line.append(number, digits);
-    char tail[40];
-    char* out = tail;
-    *out++ = ' ';
-    out = PutDosDate(out, date);
-    *out++ = ' ';
-    out = PutDosTime(out, time);
-    line.append(tail, out);
+    std::string line(name.size() + EntryLineExtraBytes, ' ');
+    line.resize(static_cast<size_t>(PutEntryLine(line.data(), name, sizeBytes, date, time) - line.data()));
     return line;
 }
 
@@ -112,24 +119,66 @@ std::string TotalLine(uint64_t totalBytes, uint64_t memberCount) {
     return "Total:" + NumberText(totalBytes) + " bytes in " + TrimmedNumberText(memberCount) + " files.";
 }
 
-void CatalogModel::CreateCatalogLines() { lines_.assign(MaxCatalogLines + 1, std::string()); }
+void CatalogModel::CreateCatalogLines() {
+    extents_.assign(MaxCatalogLines + 1, Extent{});
+    text_.clear();
+    // Room for a catalog of the usual size; a bigger one grows the buffer
+    // a few times, never once per line.
+    text_.reserve(static_cast<size_t>(MaxListedMembers + 4) * 40);
+}
 
-void CatalogModel::AddLine(std::string text, int& lineCount) {
+CatalogModel::Extent* CatalogModel::NextLine(int& lineCount) {
     ++lineCount;
-    if (lineCount >= 1 && lineCount <= MaxCatalogLines && Created()) lines_[lineCount] = std::move(text);
+    if (lineCount < 1 || lineCount > MaxCatalogLines || !Created()) return nullptr;
+    return &extents_[static_cast<size_t>(lineCount)];
 }
 
-const std::string& CatalogModel::Line(int i) const {
-    if (i < 1 || i > MaxCatalogLines || !Created()) return outside_;
-    return lines_[i];
+void CatalogModel::AddLine(std::string_view text, int& lineCount) {
+    Extent* line = NextLine(lineCount);
+    if (line == nullptr) return;
+    *line = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(text.size())};
+    text_.append(text);
 }
 
-std::string& CatalogModel::MutableLine(int i) {
-    if (i < 1 || i > MaxCatalogLines || !Created()) {
-        outside_.clear();
-        return outside_;
+void CatalogModel::AddEntryLine(std::string_view name, uint64_t sizeBytes, uint16_t date, uint16_t time,
+                                int& lineCount) {
+    Extent* line = NextLine(lineCount);
+    if (line == nullptr) return;
+    const size_t start = text_.size();
+    char buffer[128];
+    if (name.size() + EntryLineExtraBytes <= sizeof buffer) {
+        // The usual line is formatted on the stack and copied over once.
+        text_.append(buffer, PutEntryLine(buffer, name, sizeBytes, date, time));
+    } else {
+        text_.resize(start + name.size() + EntryLineExtraBytes);
+        char* const first = text_.data() + start;
+        text_.resize(start + static_cast<size_t>(PutEntryLine(first, name, sizeBytes, date, time) - first));
     }
-    return lines_[i];
+    *line = {static_cast<uint32_t>(start), static_cast<uint32_t>(text_.size() - start)};
+}
+
+std::string_view CatalogModel::Line(int i) const {
+    if (i < 1 || i > MaxCatalogLines || !Created()) return {};
+    const Extent& line = extents_[static_cast<size_t>(i)];
+    return std::string_view(text_).substr(line.start, line.length);
+}
+
+void CatalogModel::SetLine(int i, std::string_view text) {
+    if (i < 1 || i > MaxCatalogLines || !Created()) return;
+    // The old text stays where it is, unused; the new one goes at the end.
+    // It is copied first: it may be a line of this catalog, and the append
+    // may move the buffer.
+    const std::string copy(text);
+    extents_[static_cast<size_t>(i)] = {static_cast<uint32_t>(text_.size()),
+                                        static_cast<uint32_t>(copy.size())};
+    text_.append(copy);
+}
+
+void CatalogModel::Release() {
+    extents_.clear();
+    extents_.shrink_to_fit();
+    text_.clear();
+    text_.shrink_to_fit();
 }
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/number_text.h"
@@ -21,23 +22,37 @@ std::string HeaderLine(const std::string& archiveName, uint64_t sizeBytes);
 std::string EntryLine(const std::string& name, uint64_t sizeBytes, uint16_t date, uint16_t time);
 std::string TotalLine(uint64_t totalBytes, uint64_t memberCount);
 
+// The lines are kept one after another in one buffer that grows with the
+// catalog, so adding a line costs no allocation of its own.
 class CatalogModel {
 public:
     // Starts a new catalog: all 700 lines empty.
     void CreateCatalogLines();
     // Stores text as the next line; lines past 700 are dropped.
-    void AddLine(std::string text, int& lineCount);
-    // Line i (1-based); lines outside 1 to 700 read as empty.
-    const std::string& Line(int i) const;
-    std::string& MutableLine(int i);
-    void Release() { lines_.clear(); }
-    bool Created() const { return !lines_.empty(); }
+    void AddLine(std::string_view text, int& lineCount);
+    // Stores the EntryLine of a member as the next line, formatted in place.
+    void AddEntryLine(std::string_view name, uint64_t sizeBytes, uint16_t date, uint16_t time, int& lineCount);
+    // Line i (1-based); lines outside 1 to 700 read as empty. The text stays
+    // valid until the catalog is next changed.
+    std::string_view Line(int i) const;
+    // Replaces line i (1 to 700).
+    void SetLine(int i, std::string_view text);
+    void Release();
+    bool Created() const { return !extents_.empty(); }
 
     int16_t EntryCount = 0;
 
 private:
-    std::vector<std::string> lines_;
-    std::string outside_;
+    // Where a line's text lies in text_.
+    struct Extent {
+        uint32_t start = 0;
+        uint32_t length = 0;
+    };
+    // The line that the next AddLine fills, or nullptr past the end.
+    Extent* NextLine(int& lineCount);
+
+    std::vector<Extent> extents_;
+    std::string text_;
 };
 
 }  // namespace vantrel

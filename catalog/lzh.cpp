@@ -157,7 +157,7 @@ void CatalogLzh(Vncat& vn) {
         if (name.size() > ListedNameLength) name.resize(ListedNameLength);
         const uint32_t originalSize = Le32(header, OriginalSizeOffset);
         total += originalSize;
-        vn.catalog.AddLine(EntryLine(name, originalSize, date, time), lineCount);
+        vn.catalog.AddEntryLine(name, originalSize, date, time, lineCount);
         ++listed;
 
         const uint32_t storedSize = Le32(header, StoredSizeOffset);

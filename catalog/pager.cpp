@@ -18,12 +18,12 @@ constexpr size_t ColumnWidth = 37;
 constexpr int16_t KeyCodeEsc = 27;
 constexpr int16_t KeyCodeF3 = -61;
 constexpr int16_t KeyCodeF8 = -66;
-constexpr const char* ListFileName = "arclist.txt";
+constexpr const char* ListFileName = "ARCLIST.TXT";
 constexpr size_t WriteChunkBytes = 32768;
 
 enum class SaveKind { Fresh, Append };
 
-bool IsBlank(const std::string& line) {
+bool IsBlank(std::string_view line) {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
 }
 
@@ -37,7 +37,7 @@ void ShowPage(Vncat& vn, int page, int shownLines, int pageTotal) {
     row.reserve(2 * ColumnWidth + 8);
     for (int i = firstLine;; ++i) {
         // A blank left line keeps its width so the right column stays put.
-        if (IsBlank(catalog.Line(i))) catalog.MutableLine(i) = std::string(ColumnWidth, ' ');
+        if (IsBlank(catalog.Line(i))) catalog.SetLine(i, std::string(ColumnWidth, ' '));
         if (seen) {
             row.assign(1, ' ');
             row += catalog.Line(i);
@@ -64,7 +64,7 @@ constexpr uint64_t Highs = 0x8080808080808080u;
 
 // Whether the line holds a control byte, looked for eight bytes at a time:
 // a byte below 20h, or one equal to 7Fh, sets bit 7 of its place.
-bool HoldsControlByte(const std::string& line) {
+bool HoldsControlByte(std::string_view line) {
     size_t i = 0;
     for (; i + 8 <= line.size(); i += 8) {
         uint64_t word = 0;
@@ -79,7 +79,7 @@ bool HoldsControlByte(const std::string& line) {
 // blank: control bytes that came from an archive or a file name are written
 // as "?", so that viewing the list later cannot clear or retitle the user's
 // terminal. The screen still shows their code page 437 glyphs.
-void AppendPrintableLine(std::string& text, const std::string& line) {
+void AppendPrintableLine(std::string& text, std::string_view line) {
     text += ' ';
     const size_t start = text.size();
     text += line;
@@ -87,7 +87,7 @@ void AppendPrintableLine(std::string& text, const std::string& line) {
     std::replace_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), IsControlByte, '?');
 }
 
-void AppendListFileLine(std::string& text, const std::string& line) {
+void AppendListFileLine(std::string& text, std::string_view line) {
     AppendPrintableLine(text, line);
     text += "\r\n";
 }
@@ -160,8 +160,8 @@ bool ListCatalog(Vncat& vn) {
     for (int j = 1; j <= shownLines + 1; ++j) {
         // Every left-column line as its page would have left it.
         const bool leftColumn = j <= shownLines && (j - 1) % LinesPerPage < RowsPerPage;
-        const std::string& line = catalog.Line(j);
-        AppendPrintableLine(text, leftColumn && IsBlank(line) ? blankLeftLine : line);
+        const std::string_view line = catalog.Line(j);
+        AppendPrintableLine(text, leftColumn && IsBlank(line) ? std::string_view(blankLeftLine) : line);
         text += '\n';
         if (text.size() >= WriteChunkBytes) {
             if (!vn.pc.standardOutput.Write(text)) return false;

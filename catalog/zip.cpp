@@ -380,9 +380,9 @@ void CatalogZip(Vncat& vn) {
         if (reads <= static_cast<uint64_t>(MaxListedMembers)) {
             const std::span<const uint8_t> name =
                 header.subspan(HeaderFixedSize, std::min<size_t>(nameLength, ShownNameLength));
-            catalog.AddLine(EntryLine(std::string(name.begin(), name.end()), size,
-                                      Le16(header, HeaderDateOffset), Le16(header, HeaderTimeOffset)),
-                            lineCount);
+            catalog.AddEntryLine(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()),
+                                 size, Le16(header, HeaderDateOffset),
+                                 Le16(header, HeaderTimeOffset), lineCount);
         }
         total = size > std::numeric_limits<uint64_t>::max() - total ? std::numeric_limits<uint64_t>::max()
                                                                     : total + size;

@@ -106,9 +106,8 @@ void CatalogZoo(Vncat& vn) {
 
         const uint32_t originalSize = Le32(entry, OriginalSizeOffset);
         total += originalSize;
-        vn.catalog.AddLine(
-            EntryLine(EntryName(entry), originalSize, Le16(entry, DateOffset), Le16(entry, TimeOffset)),
-            lineCount);
+        vn.catalog.AddEntryLine(EntryName(entry), originalSize, Le16(entry, DateOffset),
+                                Le16(entry, TimeOffset), lineCount);
         ++listed;
         if (std::find(visited.begin(), visited.end(), next) != visited.end()) {
             NoteDamage(vn, "the chain loops: the entry at offset " + TrimmedNumberText(position) +

@@ -18,17 +18,27 @@ std::string_view AsciizText(std::string_view asciizName) {
     return asciizName.substr(0, asciizName.find('\0'));
 }
 
-bool DosNamesEqual(std::string_view a, std::string_view b) { return UpperAscii(a) == UpperAscii(b); }
+namespace {
+char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+// Compares in place: no copy of either name.
+bool DosNamesEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+    }
+    return true;
+}
 
 bool DosWildMatch(std::string_view pattern, std::string_view name) {
     if (pattern == "*.*") return true;
     size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
-    const std::string up = UpperAscii(pattern), un = UpperAscii(name);
-    while (n < un.size()) {
-        if (p < up.size() && (up[p] == '?' || up[p] == un[n])) {
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || UpperChar(pattern[p]) == UpperChar(name[n]))) {
             ++p;
             ++n;
-        } else if (p < up.size() && up[p] == '*') {
+        } else if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
         } else if (starP != std::string_view::npos) {
@@ -38,13 +48,13 @@ bool DosWildMatch(std::string_view pattern, std::string_view name) {
             return false;
         }
     }
-    while (p < up.size() && (up[p] == '*' || up[p] == '.')) ++p;
-    return p == up.size();
+    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '.')) ++p;
+    return p == pattern.size();
 }
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
-std::vector<std::string> SplitDosName(std::string_view name, bool* absolute) {
+std::vector<std::string_view> SplitDosName(std::string_view name, bool* absolute) {
     *absolute = false;
     if (name.size() >= 2 && name[1] == ':' &&
         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
@@ -52,17 +62,14 @@ std::vector<std::string> SplitDosName(std::string_view name, bool* absolute) {
         *absolute = true;
     }
     if (!name.empty() && (name[0] == '\\' || name[0] == '/')) *absolute = true;
-    std::vector<std::string> parts;
-    std::string current;
-    for (char c : name) {
-        if (c == '\\' || c == '/') {
-            if (!current.empty()) parts.push_back(current);
-            current.clear();
-        } else {
-            current += c;
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || name[i] == '\\' || name[i] == '/') {
+            if (i > start) parts.push_back(name.substr(start, i - start));
+            start = i + 1;
         }
     }
-    if (!current.empty()) parts.push_back(current);
     return parts;
 }
 

@@ -24,9 +24,9 @@ bool DosWildMatch(std::string_view pattern, std::string_view name);
 
 bool HasWildcards(std::string_view name);
 
-// The components of a name; absolute when it starts at the root (a drive
-// letter or a leading separator).
-std::vector<std::string> SplitDosName(std::string_view name, bool* absolute);
+// The components of a name, as views into it; absolute when it starts at
+// the root (a drive letter or a leading separator).
+std::vector<std::string_view> SplitDosName(std::string_view name, bool* absolute);
 
 // The found entry as AH=4Eh leaves it in the 43-byte buffer: attribute,
 // 32-bit size (larger files show 4 GiB - 1) and the name in upper case.

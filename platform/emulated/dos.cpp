@@ -45,12 +45,12 @@ EmulatedDos::EmulatedDos(RealModeMemory& memory, FileStore& disk, std::vector<st
 EmulatedDos::Resolved EmulatedDos::Resolve(std::string_view dosName, bool createUpperCase) const {
     // The current directory is the root.
     bool absolute = false;
-    const std::vector<std::string> parts = SplitDosName(dosName, &absolute);
+    const std::vector<std::string_view> parts = SplitDosName(dosName, &absolute);
     Resolved resolved;
     resolved.found = true;
     bool missingAbove = false;
     for (size_t i = 0; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
+        const std::string part(parts[i]);
         const bool last = i + 1 == parts.size();
         if (part == ".") continue;
         if (part == "..") {
@@ -115,12 +115,12 @@ DosResult<uint16_t> EmulatedDos::FindFirst(std::string_view asciizName, uint16_t
     if (Critical("4Eh")) return {0, DosError::GeneralFailure};
 
     bool absolute = false;
-    std::vector<std::string> parts = SplitDosName(AsciizText(asciizName), &absolute);
+    std::vector<std::string_view> parts = SplitDosName(AsciizText(asciizName), &absolute);
     if (parts.empty()) return {0, DosError::FileNotFound};
-    const std::string pattern = parts.back();
+    const std::string pattern(parts.back());
     parts.pop_back();
     std::string directoryName = absolute ? "\\" : "";
-    for (const std::string& part : parts) directoryName += part + "\\";
+    for (const std::string_view part : parts) (directoryName += part) += "\\";
     const Resolved directory = Resolve(directoryName, false);
     if (!directory.found) return {0, DosError::PathNotFound};
 

@@ -1,7 +1,11 @@
-// DOS file services on the host: names are resolved component by component,
-// exactly or else case-insensitively, and errno becomes DOS error codes.
+// DOS file services on the host: names are looked up as the user wrote them,
+// as named, in upper case, and only then case-insensitively, directory by
+// directory; errno becomes DOS error codes.
 #include "platform/host/dos.h"
 
+#include "platform/ascii.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -29,19 +33,20 @@ namespace {
 constexpr uint16_t HandlerSegment = 0xF000;
 constexpr uint16_t FirstHandle = 5;
 
-// Finds a directory entry named exactly so, or else the first one equal
-// without regard to case.
-std::optional<std::string> FindComponent(const fs::path& dir, const std::string& name) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(dir / name, ec)) || fs::exists(dir / name, ec)) return name;
-    std::vector<std::string> matches;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (DosNamesEqual(entry, name)) matches.push_back(entry);
+bool EntryExists(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Calls visit for each name of a listing: names one after another, each
+// ended by a NUL (which no host file name holds).
+template <typename Visit>
+void ForEachName(const std::string& listing, Visit visit) {
+    for (size_t at = 0; at < listing.size();) {
+        const size_t end = listing.find('\0', at);
+        visit(std::string_view(listing).substr(at, end - at));
+        at = end + 1;
     }
-    if (matches.empty()) return std::nullopt;
-    std::sort(matches.begin(), matches.end());
-    return matches.front();
 }
 
 }  // namespace
@@ -54,28 +59,118 @@ HostDos::~HostDos() {
     for (auto& [handle, file] : handles_) ::close(file.fd);
 }
 
-fs::path HostDos::Resolve(std::string_view dosName, bool createUpperCase, bool* found) const {
+std::string_view HostDos::WrittenSpelling(std::string_view dosName) const {
+    // The program takes its file name from the end of the command tail and
+    // upper-cases it, as DOS does; the tail still holds the user's own
+    // spelling, which is the host name far more often than upper case is.
+    if (dosName.empty() || dosName.size() > commandTail_.size()) return {};
+    const std::string_view written =
+        std::string_view(commandTail_).substr(commandTail_.size() - dosName.size());
+    return DosNamesEqual(written, dosName) ? written : std::string_view{};
+}
+
+const std::string& HostDos::Listing(const fs::path& dir) const {
+    const auto [it, added] = listings_.try_emplace(dir.native());
+    if (added) {
+        ++directoryScans_;
+        if (DIR* stream = ::opendir(dir.c_str())) {
+            while (const dirent* entry = ::readdir(stream)) {
+                const std::string_view name = entry->d_name;
+                if (name == "." || name == "..") continue;
+                it->second.append(name);
+                it->second += '\0';
+            }
+            ::closedir(stream);
+        }
+    }
+    return it->second;
+}
+
+std::optional<std::string> HostDos::FindComponent(const fs::path& dir, std::string_view name,
+                                                  std::string_view written,
+                                                  std::span<const fs::path> alreadyTried) const {
+    const std::string upper = UpperAscii(name);
+    const std::string_view spellings[] = {written, name, upper};
+    for (size_t i = 0; i < std::size(spellings); ++i) {
+        const std::string_view spelling = spellings[i];
+        if (spelling.empty() || std::find(spellings, spellings + i, spelling) != spellings + i) continue;
+        const fs::path path = dir / spelling;
+        if (std::find(alreadyTried.begin(), alreadyTried.end(), path) != alreadyTried.end()) continue;
+        if (EntryExists(path)) return std::string(spelling);
+    }
+    // Equal names that differ in case: the first in byte order, so the
+    // answer does not depend on the order the directory keeps.
+    std::string_view best;
+    bool matched = false;
+    ForEachName(Listing(dir), [&](std::string_view entry) {
+        if (DosNamesEqual(entry, name) && (!matched || entry < best)) {
+            best = entry;
+            matched = true;
+        }
+    });
+    if (!matched) return std::nullopt;
+    return std::string(best);
+}
+
+HostDos::ResolvedName HostDos::ResolveName(std::string_view dosName, bool createUpperCase) const {
     bool absolute = false;
-    const std::vector<std::string> parts = SplitDosName(dosName, &absolute);
-    fs::path path = absolute ? root_ : cwd_;
-    *found = true;
+    const std::vector<std::string_view> parts = SplitDosName(dosName, &absolute);
+    const fs::path& base = absolute ? root_ : cwd_;
+    const std::string_view written = WrittenSpelling(dosName);
+    // Split at the same places: the spellings differ only in letter case.
+    const std::vector<std::string_view> writtenParts = SplitDosName(written, &absolute);
+
+    // The whole name in one look-up, as an open of it would cost: as the
+    // user wrote it, as the program names it, then in upper case.
+    const std::string upper = UpperAscii(dosName);
+    const std::string_view spellings[] = {written, dosName, upper};
+    std::vector<fs::path> tried;
+    for (size_t i = 0; i < std::size(spellings); ++i) {
+        const std::string_view spelling = spellings[i];
+        const bool repeated = std::find(spellings, spellings + i, spelling) != spellings + i;
+        if ((spelling.empty() && i == 0) || repeated) continue;
+        fs::path path = base;
+        for (const std::string_view part : SplitDosName(spelling, &absolute)) path /= part;
+        if (EntryExists(path)) return {path, std::string_view::npos};
+        tried.push_back(std::move(path));
+    }
+
+    // Then component by component, each as written, as named, in upper case
+    // and only then by a scan of its directory.
+    ResolvedName resolved{base, std::string_view::npos};
     for (size_t i = 0; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
+        const std::string_view part = parts[i];
+        const bool last = i + 1 == parts.size();
         if (part == "." || part == "..") {
-            path /= part;
+            resolved.path /= part;
             continue;
         }
-        if (*found) {
-            if (auto match = FindComponent(path, part)) {
-                path /= *match;
+        if (resolved.missing == std::string_view::npos) {
+            const std::string_view writtenPart = writtenParts.size() == parts.size() ? writtenParts[i] : "";
+            std::span<const fs::path> skip;
+            if (last) skip = tried;
+            if (auto match = FindComponent(resolved.path, part, writtenPart, skip)) {
+                resolved.path /= *match;
                 continue;
             }
-            *found = false;
+            resolved.missing = i;
+            // A name about to be created joins its directory's listing, so
+            // the listing stays whole without a second read.
+            const auto listing = listings_.find(resolved.path.native());
+            if (last && createUpperCase && listing != listings_.end()) {
+                listing->second.append(UpperAscii(part));
+                listing->second += '\0';
+            }
         }
-        const bool last = i + 1 == parts.size();
-        path /= (last && createUpperCase) ? UpperAscii(part) : part;
+        resolved.path /= (last && createUpperCase) ? UpperAscii(part) : std::string(part);
     }
-    return path;
+    return resolved;
+}
+
+fs::path HostDos::Resolve(std::string_view dosName, bool createUpperCase, bool* found) const {
+    ResolvedName resolved = ResolveName(dosName, createUpperCase);
+    *found = resolved.missing == std::string_view::npos;
+    return std::move(resolved.path);
 }
 
 void HostDos::SetDiskTransferArea(std::span<uint8_t, DtaSize> buffer) { dta_ = buffer.data(); }
@@ -83,26 +178,28 @@ void HostDos::SetDiskTransferArea(std::span<uint8_t, DtaSize> buffer) { dta_ = b
 DosResult<uint16_t> HostDos::FindFirst(std::string_view asciizName, uint16_t attributeMask) {
     const std::string_view name = AsciizText(asciizName);
     bool absolute = false;
-    std::vector<std::string> parts = SplitDosName(name, &absolute);
+    const std::vector<std::string_view> parts = SplitDosName(name, &absolute);
     if (parts.empty()) return {0, DosError::FileNotFound};
-    const std::string pattern = parts.back();
-    parts.pop_back();
-    std::string dirName = absolute ? "\\" : "";
-    for (const auto& p : parts) dirName += p + "\\";
-    bool found = true;
-    const fs::path dir = parts.empty() && !absolute ? cwd_ : Resolve(dirName, false, &found);
-    if (!found) return {0, DosError::PathNotFound};
+    const std::string_view pattern = parts.back();
 
+    fs::path dir;
     std::vector<std::string> candidates;
     if (HasWildcards(pattern)) {
-        std::error_code ec;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string entry = it->path().filename().string();
-            if (DosWildMatch(pattern, entry)) candidates.push_back(entry);
-        }
+        bool found = true;
+        const std::string_view dirName = name.substr(0, static_cast<size_t>(pattern.data() - name.data()));
+        dir = dirName.empty() ? cwd_ : Resolve(dirName, false, &found);
+        if (!found) return {0, DosError::PathNotFound};
+        ForEachName(Listing(dir), [&](std::string_view entry) {
+            if (DosWildMatch(pattern, entry)) candidates.emplace_back(entry);
+        });
         std::sort(candidates.begin(), candidates.end());
-    } else if (auto match = FindComponent(dir, pattern)) {
-        candidates.push_back(*match);
+    } else {
+        const ResolvedName resolved = ResolveName(name, false);
+        if (resolved.missing != std::string_view::npos) {
+            return {0, resolved.missing + 1 < parts.size() ? DosError::PathNotFound : DosError::NoMoreFiles};
+        }
+        dir = resolved.path.parent_path();
+        candidates.push_back(resolved.path.filename().string());
     }
     for (const std::string& entry : candidates) {
         struct stat st {};

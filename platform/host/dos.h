@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,9 @@ public:
     // Resolves a DOS name to a host path. For a name that does not exist the
     // last component is returned as written (upper case when createUpperCase).
     std::filesystem::path Resolve(std::string_view dosName, bool createUpperCase, bool* found) const;
+    // How many directories were read to find a name by a case-insensitive
+    // scan (each at most once).
+    int DirectoryScanCount() const { return directoryScans_; }
 
     void SetBellOutput(std::function<void()> bell) { bell_ = std::move(bell); }
     // How long an open waits for another program's "deny all" handle to be
@@ -82,6 +87,20 @@ private:
     // exclusive flock, held until the descriptor is closed.
     DosError TakeSharing(int fd, uint16_t openMode);
 
+    // A resolved name: the host path, and the index of the first component
+    // not found (npos when all were).
+    struct ResolvedName {
+        std::filesystem::path path;
+        size_t missing;
+    };
+    ResolvedName ResolveName(std::string_view dosName, bool createUpperCase) const;
+    std::string_view WrittenSpelling(std::string_view dosName) const;
+    std::optional<std::string> FindComponent(const std::filesystem::path& dir, std::string_view name,
+                                             std::string_view written,
+                                             std::span<const std::filesystem::path> alreadyTried) const;
+    // The names in a host directory, read once and kept for the run.
+    const std::string& Listing(const std::filesystem::path& dir) const;
+
     RealModeMemory& memory_;
     std::filesystem::path root_;
     std::filesystem::path cwd_;
@@ -93,6 +112,8 @@ private:
     std::function<void()> bell_;
     int userPrompts_ = 0;
     std::chrono::milliseconds sharingWait_{30000};
+    mutable std::map<std::string, std::string> listings_;
+    mutable int directoryScans_ = 0;
 };
 
 }  // namespace vantrel

@@ -102,8 +102,63 @@ TEST(CatalogModel, LinesStartEmptyAndStayWithin700) {
     EXPECT_EQ("x", model.Line(700));
     EXPECT_EQ("", model.Line(701));
     EXPECT_EQ("", model.Line(0));
+    model.AddEntryLine("A", 1, 0, 0, count);
+    EXPECT_EQ(706, count);
+    EXPECT_EQ("", model.Line(701));
     model.CreateCatalogLines();
     EXPECT_EQ("", model.Line(1));
+    model.Release();
+    EXPECT_FALSE(model.Created());
+    EXPECT_EQ("", model.Line(1));
+}
+
+// An entry line formatted in the catalog's own buffer has the bytes of
+// EntryLine, and every line keeps its text while the buffer grows.
+TEST(CatalogModel, EntryLinesInPlaceMatchEntryLine) {
+    struct Case {
+        std::string name;
+        int64_t size;
+        uint16_t date, time;
+    };
+    const std::vector<Case> cases = {
+        {"A.TXT", 100, Date(1992, 1, 5), Time(9, 7)},
+        {"", 0, 0, 0},
+        {"LONGFILENAME1", 9999999, Date(2000, 1, 5), Time(12, 0)},
+        {"averylongfilename.txt", 10000000, 0xFFFF, 0xFFFF},
+        {std::string("N\0L\x1B", 4), -1, Date(1980, 13, 0), Time(31, 63)},
+        {"BIG.DAT", 5368709120LL, Date(2107, 12, 31), Time(23, 59)},
+        {"MIN", INT64_MIN, 0, 0},
+        {std::string(200, 'L'), 12, Date(1999, 9, 9), Time(9, 9)},
+    };
+    CatalogModel model;
+    model.CreateCatalogLines();
+    int count = 0;
+    for (size_t i = 0; i < MaxCatalogLines; ++i) {
+        const Case& c = cases[i % cases.size()];
+        model.AddEntryLine(c.name, c.size, c.date, c.time, count);
+    }
+    ASSERT_EQ(700, count);
+    for (int i = 1; i <= count; ++i) {
+        const Case& c = cases[static_cast<size_t>(i - 1) % cases.size()];
+        ASSERT_EQ(EntryLine(c.name, c.size, c.date, c.time), model.Line(i)) << i;
+    }
+}
+
+TEST(CatalogModel, SetLineReplacesOneLineEvenFromItsOwnText) {
+    CatalogModel model;
+    model.CreateCatalogLines();
+    int count = 0;
+    model.AddLine("first", count);
+    model.AddLine("second", count);
+    model.SetLine(1, std::string(37, ' '));
+    EXPECT_EQ(std::string(37, ' '), model.Line(1));
+    EXPECT_EQ("second", model.Line(2));
+    // A line set from another line of the catalog, many times over, so the
+    // buffer moves while its own text is being copied.
+    for (int i = 0; i < 2000; ++i) model.SetLine(3, model.Line(i % 2 == 0 ? 2 : 3));
+    EXPECT_EQ("second", model.Line(3));
+    model.SetLine(701, "x");
+    EXPECT_EQ("", model.Line(701));
 }
 
 }  // namespace

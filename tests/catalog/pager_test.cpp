@@ -123,8 +123,8 @@ TEST(Pager, FortyOneLinesMakeTwoPages) {
 TEST(Pager, EscOnTheFirstOfThreePagesThenSave) {
     PagerRig rig;
     rig.Numbered(100);
-    rig.vn.catalog.MutableLine(5).clear();
-    rig.vn.catalog.MutableLine(45) = "   ";
+    rig.vn.catalog.SetLine(5, "");
+    rig.vn.catalog.SetLine(45, "   ");
     rig.Show({KeyEsc, KeyF3});
     ASSERT_EQ(2u, rig.atWaits.size());
     EXPECT_EQ(Status(1, 3), RowOf(rig.atWaits[0], 25));
@@ -155,9 +155,9 @@ TEST(Pager, UnseenPagesAreNotComposedYetSaveTheSame) {
         PagerRig rig;
         rig.m.pc().screenSeen = seen;
         rig.Numbered(100);
-        rig.vn.catalog.MutableLine(5).clear();
-        rig.vn.catalog.MutableLine(45) = "   ";
-        rig.vn.catalog.MutableLine(85) = "";
+        rig.vn.catalog.SetLine(5, "");
+        rig.vn.catalog.SetLine(45, "   ");
+        rig.vn.catalog.SetLine(85, "");
         rig.Show({KeyEnter, KeyEsc, KeyF3});
         ASSERT_EQ(3u, rig.atWaits.size());
         EXPECT_EQ(seen, rig.Presented(4, "LINE 001"));
@@ -178,12 +178,12 @@ TEST(Pager, UnseenPagesAreNotComposedYetSaveTheSame) {
 TEST(Pager, ListingIsEveryPageAsShownWhateverTheKeys) {
     PagerRig rig;
     rig.Numbered(100);
-    rig.vn.catalog.MutableLine(3) = "A\x1b[2J\x82\x7f.TXT";
-    rig.vn.catalog.MutableLine(7) = "ABCDEFGH\x7f";
-    rig.vn.catalog.MutableLine(8) = "ABCDEFGHIJKLMNOP\x01Q\x80\xff";
-    rig.vn.catalog.MutableLine(5).clear();
-    rig.vn.catalog.MutableLine(30).clear();  // a right-column line keeps its length
-    rig.vn.catalog.MutableLine(85) = "  ";
+    rig.vn.catalog.SetLine(3, "A\x1b[2J\x82\x7f.TXT");
+    rig.vn.catalog.SetLine(7, "ABCDEFGH\x7f");
+    rig.vn.catalog.SetLine(8, "ABCDEFGHIJKLMNOP\x01Q\x80\xff");
+    rig.vn.catalog.SetLine(5, "");
+    rig.vn.catalog.SetLine(30, "");  // a right-column line keeps its length
+    rig.vn.catalog.SetLine(85, "  ");
     rig.Show({KeyEsc, KeyEsc});
     EXPECT_FALSE(rig.m.FileExists("ARCLIST.TXT"));
     EXPECT_TRUE(ListCatalog(rig.vn));

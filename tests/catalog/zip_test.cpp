@@ -53,7 +53,7 @@ struct ReaderRig {
     }
     std::vector<std::string> Lines(int count) const {
         std::vector<std::string> out;
-        for (int i = 1; i <= count; ++i) out.push_back(vn.catalog.Line(i));
+        for (int i = 1; i <= count; ++i) out.emplace_back(vn.catalog.Line(i));
         return out;
     }
     // Rows 12 that showed a progress message, in order.

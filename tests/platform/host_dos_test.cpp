@@ -75,6 +75,73 @@ TEST_F(HostDosTest, NewFilesGetUpperCaseNamesAndExistingOnesKeepTheirs) {
     EXPECT_EQ(0u, fs::file_size(root / "Arc" / "readme"));
 }
 
+// The program upper-cases its command tail; the user's own spelling, still
+// in the tail, finds a lower-case name at once, even in a big folder.
+TEST_F(HostDosTest, TheSpellingOfTheCommandTailNeedsNoScan) {
+    fs::create_directories(root / "big");
+    for (int i = 0; i < 300; ++i) Write("big/f" + std::to_string(i) + ".zip", "1");
+    Write("big/some.zip", "4444");
+    for (const auto& [tail, name] :
+         {std::pair{"/big/some.zip", "BIG/SOME.ZIP"}, std::pair{"//big\\some.zip", "/BIG\\SOME.ZIP"}}) {
+        HostDos dos(memory, root, root, tail);
+        EXPECT_EQ(4, SizeOf(dos, name)) << tail;
+        const auto handle = dos.Open(std::string(name) + '\0', 0);
+        ASSERT_FALSE(handle.Carry()) << tail;
+        dos.Close(handle.value);
+        EXPECT_EQ(0, dos.DirectoryScanCount()) << tail;
+    }
+    // A name the tail does not spell is found by a scan of each directory,
+    // and no directory is read twice.
+    HostDos dos(memory, root, root, "/other.zip");
+    EXPECT_EQ(5, SizeOf(dos, "\\ARC\\OLD\\TEST.ZIP"));
+    EXPECT_EQ(3, dos.DirectoryScanCount());  // the root, Arc and Old
+    const auto handle = dos.Open("\\ARC\\OLD\\TEST.ZIP\0", 0);
+    ASSERT_FALSE(handle.Carry());
+    dos.Close(handle.value);
+    EXPECT_EQ(1, SizeOf(dos, "ARC\\B.ZIP"));
+    EXPECT_EQ(3, dos.DirectoryScanCount());
+}
+
+// ARCLIST.TXT is written under its own name when it is there, else into a
+// lower-case arclist.txt, else as a new ARCLIST.TXT.
+TEST_F(HostDosTest, TheListFileIsFoundByItsUpperCaseNameFirst) {
+    struct Case {
+        bool upper, lower;
+        const char* written;
+        int scans;
+    };
+    const Case cases[] = {
+        {true, true, "ARCLIST.TXT", 0},
+        {true, false, "ARCLIST.TXT", 0},
+        {false, true, "arclist.txt", 1},
+        {false, false, "ARCLIST.TXT", 1},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = root / "list";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (c.upper) Write("list/ARCLIST.TXT", "old upper");
+        if (c.lower) Write("list/arclist.txt", "old lower");
+        HostDos dos(memory, root, dir, "/A.ZIP");
+        const auto created = dos.Create("ARCLIST.TXT\0", AttributeArchive);
+        ASSERT_FALSE(created.Carry());
+        dos.Close(created.value);
+        const auto opened = dos.Open("ARCLIST.TXT\0", 2);
+        ASSERT_FALSE(opened.Carry());
+        const uint8_t text[] = {'n', 'e', 'w'};
+        dos.Write(opened.value, text);
+        dos.Close(opened.value);
+        const std::string label = std::string(c.upper ? "upper " : "") + (c.lower ? "lower" : "");
+        std::ifstream in(dir / c.written, std::ios::binary);
+        EXPECT_EQ("new", std::string(std::istreambuf_iterator<char>(in), {})) << label;
+        EXPECT_EQ(c.upper || !c.lower, fs::exists(dir / "ARCLIST.TXT")) << label;
+        if (c.lower) {
+            EXPECT_EQ(c.upper ? 9u : 3u, fs::file_size(dir / "arclist.txt")) << label;
+        }
+        EXPECT_EQ(c.scans, dos.DirectoryScanCount()) << label;
+    }
+}
+
 TEST_F(HostDosTest, ReadOnlyAttributeComesFromTheOwnerWriteBit) {
     HostDos dos(memory, root, root / "Arc", "");
     ::chmod((root / "Arc" / "a.zip").c_str(), 0444);

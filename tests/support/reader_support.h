@@ -56,7 +56,7 @@ inline Listing CatalogOf(EmulatedPc& m, const std::string& name, void (*reader)(
     for (int i = 1; i <= MaxCatalogLines; ++i) {
         if (!vn.catalog.Line(i).empty()) last = i;
     }
-    for (int i = 1; i <= last; ++i) listing.lines.push_back(vn.catalog.Line(i));
+    for (int i = 1; i <= last; ++i) listing.lines.emplace_back(vn.catalog.Line(i));
     return listing;
 }
 

@@ -152,5 +152,27 @@ TEST(KeyScript, NeverDependsOnTerm) {
     }
 }
 
+// F3 writes ARCLIST.TXT where there is one, else an arclist.txt that is
+// there; F8 appends to the same file.
+TEST(KeyScript, TheListFileIsReusedWhateverItsCase) {
+    const std::string archive = FixtureBytes("zip/pages45.zip");
+    const std::string saved = EmulatedList(archive, {KeyEnter, KeyF3});
+    for (const bool upperToo : {false, true}) {
+        SCOPED_TRACE(upperToo ? "both" : "lower case only");
+        ScriptDirectory directory;
+        std::ofstream(directory.Path() / "pages.zip", std::ios::binary) << archive;
+        std::ofstream(directory.Path() / "arclist.txt") << "old";
+        if (upperToo) std::ofstream(directory.Path() / "ARCLIST.TXT") << "old";
+        EXPECT_EQ(0, directory.Run(std::string("printf '\\r\\033OR' | '") + VNCAT_PATH + "' /pages.zip"));
+        EXPECT_EQ(0, directory.Run(std::string("printf '\\r\\033[19~' | '") + VNCAT_PATH + "' /pages.zip"));
+        const fs::path written = directory.Path() / (upperToo ? "ARCLIST.TXT" : "arclist.txt");
+        EXPECT_EQ(saved + saved, ReadAll(written));
+        EXPECT_EQ(upperToo, fs::exists(directory.Path() / "ARCLIST.TXT"));
+        if (upperToo) {
+            EXPECT_EQ("old", ReadAll(directory.Path() / "arclist.txt"));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vantrel
