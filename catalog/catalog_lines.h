@@ -31,7 +31,8 @@ public:
     // Stores text as the next line; lines past 700 are dropped.
     void AddLine(std::string_view text, int& lineCount);
     // Stores the EntryLine of a member as the next line, formatted in place.
-    void AddEntryLine(std::string_view name, uint64_t sizeBytes, uint16_t date, uint16_t time, int& lineCount);
+    void AddEntryLine(std::string_view name, uint64_t sizeBytes, uint16_t date, uint16_t time,
+                      int& lineCount);
     // Line i (1-based); lines outside 1 to 700 read as empty. The text stays
     // valid until the catalog is next changed.
     std::string_view Line(int i) const;

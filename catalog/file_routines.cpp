@@ -122,9 +122,9 @@ size_t FileRoutines::FileReadString(int handle, std::string& text) {
 bool FileRoutines::FileWriteString(int handle, const std::string& text) {
     if (text.empty()) return true;
     Guard guard(*this);
-    const auto result = pc_.dos.Write(
-        static_cast<uint16_t>(handle),
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    const auto result =
+        pc_.dos.Write(static_cast<uint16_t>(handle),
+                      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     if (guard.Failed() || result.Carry()) return false;
     return result.value == text.size();
 }
@@ -163,9 +163,9 @@ int64_t FileRoutines::FileSizeByName(const std::string& name) {
     if (!MakeAsciizName(name)) return -1;
     Guard guard(*this);
     pc_.dos.SetDiskTransferArea(std::span<uint8_t, DtaSize>(findBuffer_));
-    const auto result = pc_.dos.FindFirst(std::string_view(nameBuffer_.data(), name.size() + 1),
-                                          AttributeReadOnly | AttributeHidden | AttributeSystem |
-                                              AttributeArchive);
+    const auto result =
+        pc_.dos.FindFirst(std::string_view(nameBuffer_.data(), name.size() + 1),
+                          AttributeReadOnly | AttributeHidden | AttributeSystem | AttributeArchive);
     if (guard.Failed() || result.Carry()) return -1;
     uint32_t size = 0;
     for (int i = 3; i >= 0; --i) size = size << 8 | findBuffer_[DtaSizeOffset + i];

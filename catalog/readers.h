@@ -12,9 +12,9 @@
 namespace vantrel {
 
 struct ReaderKind {
-    std::string_view extension;   // upper case, as the extension is compared
-    void (*catalog)(Vncat& vn);   // builds vn.catalog; nullptr for a picture
-    std::string_view fuzzName;    // fuzz_<fuzzName>
+    std::string_view extension;  // upper case, as the extension is compared
+    void (*catalog)(Vncat& vn);  // builds vn.catalog; nullptr for a picture
+    std::string_view fuzzName;   // fuzz_<fuzzName>
 };
 
 // Every kind, archives first, the picture last.

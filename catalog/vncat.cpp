@@ -32,14 +32,19 @@ constexpr CursorShape ColourCursor{0x06, 0x07};
 constexpr size_t ScreenBufferElements = 80 * 25 + 1;
 
 void BlinkSetUp(Vncat& vn) {
-    if (IsMonochromeType(vn.MonitorType)) vn.pc.ports.Out(MonoModeControlPort, MonoModeAtStart);
-    else vn.screen.BlinkOn();
+    if (IsMonochromeType(vn.MonitorType))
+        vn.pc.ports.Out(MonoModeControlPort, MonoModeAtStart);
+    else
+        vn.screen.BlinkOn();
 }
 
 void BlinkCleanUp(Vncat& vn) {
-    if (IsMonochromeType(vn.MonitorType)) vn.pc.ports.Out(MonoModeControlPort, ModeAtEnd);
-    else if (vn.MonitorType == MonitorCga) vn.pc.ports.Out(CgaModeControlPort, ModeAtEnd);
-    else vn.screen.BlinkOff();
+    if (IsMonochromeType(vn.MonitorType))
+        vn.pc.ports.Out(MonoModeControlPort, ModeAtEnd);
+    else if (vn.MonitorType == MonitorCga)
+        vn.pc.ports.Out(CgaModeControlPort, ModeAtEnd);
+    else
+        vn.screen.BlinkOff();
 }
 
 void SetCursor(Vncat& vn, CursorShape shape) {
@@ -67,8 +72,7 @@ std::string MissingNotice(Vncat& vn) {
     // "/home/me/a.zip" reaches us as HOME/ME/A.ZIP, a name relative to the
     // current directory; say how to name it from the root.
     if (!vn.ArchivePath.empty() && vn.ArchivePath[0] != '\\' && vn.ArchivePath[0] != '/' &&
-        vn.ArchivePath.find(':') == std::string::npos &&
-        vn.files.FileSizeByName("/" + vn.ArchivePath) >= 0) {
+        vn.ArchivePath.find(':') == std::string::npos && vn.files.FileSizeByName("/" + vn.ArchivePath) >= 0) {
         notice += " (a path from the root is written with two slashes: vncat //" +
                   std::string(vn.ArchivePath) + ")";
     }
@@ -180,10 +184,14 @@ int RunVncat(Pc& pc, std::string_view commandTail) {
 
     const int64_t size = vn.files.FileSizeByName(vn.ArchivePath);
     if (size <= 0) {
-        if (vn.ArchivePath.empty()) vn.failureNotice = "no file name after \"/\"";
-        else if (vn.ArchivePath.size() > MaxDosNameLength) vn.failureNotice = "file name longer than 78 characters";
-        else if (size == 0) vn.failureNotice = vn.ArchivePath + ": the file is empty";
-        else vn.failureNotice = MissingNotice(vn);
+        if (vn.ArchivePath.empty())
+            vn.failureNotice = "no file name after \"/\"";
+        else if (vn.ArchivePath.size() > MaxDosNameLength)
+            vn.failureNotice = "file name longer than 78 characters";
+        else if (size == 0)
+            vn.failureNotice = vn.ArchivePath + ": the file is empty";
+        else
+            vn.failureNotice = MissingNotice(vn);
     } else {
         const std::string extension = ExtensionOf(vn.ArchivePath);
         if (extension != "PCX") DrawWindow(vn);

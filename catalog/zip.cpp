@@ -1,9 +1,9 @@
 // ZIP catalog reader: finds the end-of-central-directory record by a search
 // backwards from the end of the file and lists the central directory.
 #include <algorithm>
-#include <memory>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -381,8 +381,8 @@ void CatalogZip(Vncat& vn) {
             const std::span<const uint8_t> name =
                 header.subspan(HeaderFixedSize, std::min<size_t>(nameLength, ShownNameLength));
             catalog.AddEntryLine(std::string_view(reinterpret_cast<const char*>(name.data()), name.size()),
-                                 size, Le16(header, HeaderDateOffset),
-                                 Le16(header, HeaderTimeOffset), lineCount);
+                                 size, Le16(header, HeaderDateOffset), Le16(header, HeaderTimeOffset),
+                                 lineCount);
         }
         total = size > std::numeric_limits<uint64_t>::max() - total ? std::numeric_limits<uint64_t>::max()
                                                                     : total + size;

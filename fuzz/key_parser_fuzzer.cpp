@@ -20,8 +20,8 @@ struct KeyString {
 // Strings of the sort a terminal description gives: some clash with the
 // common forms, one is a prefix of another.
 constexpr KeyString KeyStrings[] = {
-    {"\x1bOP", 0x3B00}, {"\x1b[11~", 0x3B00}, {"\x1b[A", 0x4800}, {"\x1bOA", 0x4800},
-    {"\x1b[2", 0x5200}, {"\x1b[2~", 0x5200}, {"\x1b\x1b", 0x011B}, {"\x1b[[A", 0x3B00},
+    {"\x1bOP", 0x3B00}, {"\x1b[11~", 0x3B00}, {"\x1b[A", 0x4800},   {"\x1bOA", 0x4800},
+    {"\x1b[2", 0x5200}, {"\x1b[2~", 0x5200},  {"\x1b\x1b", 0x011B}, {"\x1b[[A", 0x3B00},
 };
 
 void Check(bool condition) {

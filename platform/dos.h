@@ -91,11 +91,11 @@ public:
     // The text typed after the program's name, up to (not including) the CR.
     virtual std::string CommandTail() = 0;
 
-    virtual void SetDiskTransferArea(std::span<uint8_t, DtaSize> buffer) = 0;      // AH=1Ah
+    virtual void SetDiskTransferArea(std::span<uint8_t, DtaSize> buffer) = 0;                        // AH=1Ah
     virtual DosResult<uint16_t> FindFirst(std::string_view asciizName, uint16_t attributeMask) = 0;  // AH=4Eh
 
-    virtual FarPtr GetVector(uint8_t number) = 0;                 // AH=35h
-    virtual void SetVector(uint8_t number, FarPtr vector) = 0;    // AH=25h
+    virtual FarPtr GetVector(uint8_t number) = 0;               // AH=35h
+    virtual void SetVector(uint8_t number, FarPtr vector) = 0;  // AH=25h
     // Gives program code a far address that DOS can call as an interrupt 24h
     // handler; the program then installs it with SetVector.
     virtual FarPtr RegisterCriticalErrorHandler(CriticalErrorHandler handler) = 0;
@@ -111,7 +111,7 @@ public:
     virtual DosResult<uint16_t> Write(uint16_t handle, std::span<const uint8_t> bytes) = 0;  // AH=40h
     // AH=42h. Positions are 64-bit so that files of 2 GiB and more keep their size.
     virtual DosResult<int64_t> Seek(uint16_t handle, SeekMethod method, int64_t offset) = 0;
-    virtual DosResult<uint16_t> GetVersion() = 0;  // AH=30h: AL major, AH minor
+    virtual DosResult<uint16_t> GetVersion() = 0;             // AH=30h: AL major, AH minor
     virtual void DirectConsoleOutput(uint8_t character) = 0;  // AH=06h
 
     // Program termination runs these, last registered first.

@@ -77,17 +77,19 @@ public:
         const bool contiguous =
             !readObserver_ && uint32_t{offset} + 2 * count <= 0x10000 && address + 2 * count <= Size;
         for (size_t i = 0; i < count; ++i) {
-            words[i] = static_cast<int16_t>(
-                contiguous ? bytes_[address + 2 * i] | bytes_[address + 2 * i + 1] << 8
-                           : ReadWord(segment, static_cast<uint16_t>(offset + 2 * i)));
+            words[i] =
+                static_cast<int16_t>(contiguous ? bytes_[address + 2 * i] | bytes_[address + 2 * i + 1] << 8
+                                                : ReadWord(segment, static_cast<uint16_t>(offset + 2 * i)));
         }
     }
     void WriteWords(uint16_t segment, uint16_t offset, const int16_t* words, size_t count) {
-        StoreCells(segment, offset, count, [&](size_t i) { return static_cast<uint16_t>(words[i]); }, false);
+        StoreCells(
+            segment, offset, count, [&](size_t i) { return static_cast<uint16_t>(words[i]); }, false);
     }
     // Stores word into count cells, or only its character byte.
     void FillCells(uint16_t segment, uint16_t offset, uint16_t word, bool characterOnly, size_t count) {
-        StoreCells(segment, offset, count, [&](size_t) { return word; }, characterOnly);
+        StoreCells(
+            segment, offset, count, [&](size_t) { return word; }, characterOnly);
     }
     // Stores the characters of text into consecutive cells with the
     // attribute, or the characters alone when the attribute is FFh.
@@ -134,8 +136,10 @@ private:
         }
         for (size_t i = 0; i < count; ++i) {
             const auto cell = static_cast<uint16_t>(offset + 2 * i);
-            if (characterOnly) WriteByte(segment, cell, static_cast<uint8_t>(cellAt(i) & 0xFF));
-            else WriteWord(segment, cell, cellAt(i));
+            if (characterOnly)
+                WriteByte(segment, cell, static_cast<uint8_t>(cellAt(i) & 0xFF));
+            else
+                WriteWord(segment, cell, cellAt(i));
         }
     }
 

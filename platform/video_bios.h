@@ -5,18 +5,18 @@
 
 namespace vantrel {
 
-struct VideoModeInfo {  // INT 10h AH=0Fh
+struct VideoModeInfo {       // INT 10h AH=0Fh
     uint8_t mode = 3;        // AL
     uint8_t columns = 80;    // AH
     uint8_t activePage = 0;  // BH
 };
 
 struct DisplayCombination {  // INT 10h AX=1A00h
-    uint8_t al = 0;  // 1Ah when the function exists
-    uint8_t bl = 0;  // active display code
+    uint8_t al = 0;          // 1Ah when the function exists
+    uint8_t bl = 0;          // active display code
 };
 
-struct EgaInfo {  // INT 10h AH=12h BL=10h
+struct EgaInfo {        // INT 10h AH=12h BL=10h
     uint8_t bh = 0;     // 0 colour mode, 1 monochrome mode
     uint8_t bl = 0x10;  // stays 10h without an EGA/VGA BIOS; memory code otherwise
     uint8_t cl = 0;     // switch settings
@@ -25,10 +25,10 @@ struct EgaInfo {  // INT 10h AH=12h BL=10h
 class VideoBios {
 public:
     virtual ~VideoBios() = default;
-    virtual VideoModeInfo GetVideoMode() = 0;                      // INT 10h AH=0Fh
-    virtual void SetBlink(uint8_t bl) = 0;                         // INT 10h AX=1003h
-    virtual DisplayCombination ReadDisplayCombination() = 0;       // INT 10h AX=1A00h
-    virtual EgaInfo GetEgaInfo() = 0;                              // INT 10h AH=12h BL=10h
+    virtual VideoModeInfo GetVideoMode() = 0;                             // INT 10h AH=0Fh
+    virtual void SetBlink(uint8_t bl) = 0;                                // INT 10h AX=1003h
+    virtual DisplayCombination ReadDisplayCombination() = 0;              // INT 10h AX=1A00h
+    virtual EgaInfo GetEgaInfo() = 0;                                     // INT 10h AH=12h BL=10h
     virtual void SetCursorShape(uint8_t startLine, uint8_t endLine) = 0;  // INT 10h AH=01h
 };
 

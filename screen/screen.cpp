@@ -60,15 +60,19 @@ int16_t TextScreen::GetMonitorType() {
     if (code == 0) {
         const DisplayCombination dcc = pc_.videoBios.ReadDisplayCombination();
         if (dcc.al == 0x1A) {
-            if (dcc.bl == 7) code = mono ? MonitorVgaMono : Monitor8514;
-            else if (dcc.bl == 8) code = mono ? MonitorVgaMono : MonitorVgaColor;
+            if (dcc.bl == 7)
+                code = mono ? MonitorVgaMono : Monitor8514;
+            else if (dcc.bl == 8)
+                code = mono ? MonitorVgaMono : MonitorVgaColor;
         }
     }
     if (code == 0) {
         const EgaInfo ega = pc_.videoBios.GetEgaInfo();
         if (ega.bl != 0x10) {
-            if ((ega.cl & 6) != 6) code = ega.bh == 0 ? MonitorEgaColor : MonitorEgaMono;
-            else if (ega.bh == 0) code = MonitorEgaCgaColor;
+            if ((ega.cl & 6) != 6)
+                code = ega.bh == 0 ? MonitorEgaColor : MonitorEgaMono;
+            else if (ega.bh == 0)
+                code = MonitorEgaCgaColor;
         }
     }
     if (code == 0 && mono) code = MonitorMonochrome;
@@ -96,7 +100,6 @@ void TextScreen::WaitForRetrace() {
     }
 }
 
-
 TextScreen::Geometry TextScreen::Prepare() {
     if (videoSegment_ == 0) GetMonitorType();
     Geometry g;
@@ -105,8 +108,7 @@ TextScreen::Geometry TextScreen::Prepare() {
     return g;
 }
 
-void TextScreen::StoreCell(uint16_t segment, uint32_t offset, uint32_t limit, uint8_t character,
-                           int colour) {
+void TextScreen::StoreCell(uint16_t segment, uint32_t offset, uint32_t limit, uint8_t character, int colour) {
     if (offset + 1 >= limit) return;
     const auto attribute = static_cast<uint8_t>(colour & 0xFF);
     const auto at = static_cast<uint16_t>(offset);
@@ -131,8 +133,8 @@ void TextScreen::PrintAt(std::string_view text, int row, int column, int colour)
         uint64_t offset = static_cast<uint64_t>(start);
         for (char c : text) {
             if (offset + 1 >= g.bufferBytes) break;
-            StoreCell(videoSegment_, static_cast<uint32_t>(offset), g.bufferBytes,
-                      static_cast<uint8_t>(c), colour);
+            StoreCell(videoSegment_, static_cast<uint32_t>(offset), g.bufferBytes, static_cast<uint8_t>(c),
+                      colour);
             offset += 2;
         }
     }
@@ -203,8 +205,8 @@ uint16_t TextScreen::PageSegment(int page) {
     return static_cast<uint16_t>(videoSegment_ + (chosen & 0xFF) * pageParagraphs);
 }
 
-void TextScreen::Copy(int row1, int col1, int row2, int col2, uint16_t segment,
-                      std::span<int16_t> save, std::span<const int16_t> restore) {
+void TextScreen::Copy(int row1, int col1, int row2, int col2, uint16_t segment, std::span<int16_t> save,
+                      std::span<const int16_t> restore) {
     const Geometry g = Prepare();
     const int64_t bufferStart = int64_t{videoSegment_} << 4;
     const int64_t bufferEnd = bufferStart + g.bufferBytes;
@@ -215,14 +217,17 @@ void TextScreen::Copy(int row1, int col1, int row2, int col2, uint16_t segment,
     for (int row = row1; row <= row2 && element < elements; ++row) {
         const int64_t rowOffset = int64_t{row - 1} * g.stride + 2 * int64_t{col1 - 1};
         const int64_t rowLinear = (int64_t{segment} << 4) + rowOffset;
-        const size_t count = static_cast<size_t>(std::min<int64_t>(columns, static_cast<int64_t>(elements - element)));
+        const size_t count =
+            static_cast<size_t>(std::min<int64_t>(columns, static_cast<int64_t>(elements - element)));
         const bool wholeRowInside = rowOffset >= 0 && rowLinear >= bufferStart &&
                                     rowLinear + 2 * static_cast<int64_t>(count) <= bufferEnd &&
                                     rowOffset + 2 * static_cast<int64_t>(count) <= 0x10000;
         if (snowPort_ == 0 && wholeRowInside) {
             const auto at = static_cast<uint16_t>(rowOffset);
-            if (!save.empty()) pc_.memory.ReadWords(segment, at, save.data() + element, count);
-            else pc_.memory.WriteWords(segment, at, restore.data() + element, count);
+            if (!save.empty())
+                pc_.memory.ReadWords(segment, at, save.data() + element, count);
+            else
+                pc_.memory.WriteWords(segment, at, restore.data() + element, count);
             element += count;
             continue;
         }
@@ -248,19 +253,20 @@ bool IsWholeScreen(int row1, int col1, int row2, int col2) {
 }
 }  // namespace
 
-void TextScreen::SaveScreen(int row1, int col1, int row2, int col2, std::span<int16_t> buffer,
-                            int page) {
+void TextScreen::SaveScreen(int row1, int col1, int row2, int col2, std::span<int16_t> buffer, int page) {
     if (videoSegment_ == 0) GetMonitorType();
     Copy(row1, col1, row2, col2, PageSegment(page), buffer, {});
     if (IsWholeScreen(row1, col1, row2, col2)) pc_.display.WholeScreenSaved();
 }
 
-void TextScreen::RestoreScreen(int row1, int col1, int row2, int col2,
-                               std::span<const int16_t> buffer, int page) {
+void TextScreen::RestoreScreen(int row1, int col1, int row2, int col2, std::span<const int16_t> buffer,
+                               int page) {
     if (videoSegment_ == 0) GetMonitorType();
     Copy(row1, col1, row2, col2, PageSegment(page), {}, buffer);
-    if (IsWholeScreen(row1, col1, row2, col2)) pc_.display.WholeScreenRestored();
-    else pc_.display.Present();
+    if (IsWholeScreen(row1, col1, row2, col2))
+        pc_.display.WholeScreenRestored();
+    else
+        pc_.display.Present();
 }
 
 void TextScreen::SaveScreen(int row1, int col1, int row2, int col2, std::span<int16_t> buffer) {
@@ -269,12 +275,13 @@ void TextScreen::SaveScreen(int row1, int col1, int row2, int col2, std::span<in
     if (IsWholeScreen(row1, col1, row2, col2)) pc_.display.WholeScreenSaved();
 }
 
-void TextScreen::RestoreScreen(int row1, int col1, int row2, int col2,
-                               std::span<const int16_t> buffer) {
+void TextScreen::RestoreScreen(int row1, int col1, int row2, int col2, std::span<const int16_t> buffer) {
     if (videoSegment_ == 0) GetMonitorType();
     Copy(row1, col1, row2, col2, videoSegment_, {}, buffer);
-    if (IsWholeScreen(row1, col1, row2, col2)) pc_.display.WholeScreenRestored();
-    else pc_.display.Present();
+    if (IsWholeScreen(row1, col1, row2, col2))
+        pc_.display.WholeScreenRestored();
+    else
+        pc_.display.Present();
 }
 
 void TextScreen::BlinkOn() { pc_.videoBios.SetBlink(1); }

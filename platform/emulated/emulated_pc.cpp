@@ -7,22 +7,28 @@
 namespace vantrel {
 
 EmulatedPc::EmulatedPc(Adapter adapter)
-    : adapter_(AdapterPreset(adapter)),
-      pc_{memory, ports,   cpu,      videoBios,   display,       keyboard,
-          dos,    drivers, graphics, errorOutput, standardOutput} {
+    : adapter_(AdapterPreset(adapter)), pc_{memory, ports,   cpu,      videoBios,   display,       keyboard,
+                                            dos,    drivers, graphics, errorOutput, standardOutput} {
     SetAdapter(adapter_);
     memory.WriteWord(BiosDataSegment, VideoPageLengthOffset, 4096);
-    ports.Attach(HerculesStatusPortNumber, [this] {
-        ++herculesReads_;
-        if (!adapter_.herculesToggles) return uint8_t{0x00};
-        return static_cast<uint8_t>((herculesReads_ / adapter_.herculesToggleAfterReads) % 2 ? 0x80 : 0x00);
-    }, nullptr);
-    ports.Attach(CgaStatusPortNumber, [this] { return cgaStatus.Read(); }, nullptr);
+    ports.Attach(
+        HerculesStatusPortNumber,
+        [this] {
+            ++herculesReads_;
+            if (!adapter_.herculesToggles) return uint8_t{0x00};
+            return static_cast<uint8_t>((herculesReads_ / adapter_.herculesToggleAfterReads) % 2 ? 0x80
+                                                                                                 : 0x00);
+        },
+        nullptr);
+    ports.Attach(
+        CgaStatusPortNumber, [this] { return cgaStatus.Read(); }, nullptr);
     ports.Attach(0x70, nullptr, [this](uint8_t v) { cmos.Out(0x70, v); });
-    ports.Attach(0x71, [this] { return cmos.In(0x71); }, [this](uint8_t v) { cmos.Out(0x71, v); });
+    ports.Attach(
+        0x71, [this] { return cmos.In(0x71); }, [this](uint8_t v) { cmos.Out(0x71, v); });
     for (const uint16_t port : {SequencerIndexPort, SequencerDataPort}) {
-        ports.Attach(port, [this, port] { return graphics.In(port); },
-                     [this, port](uint8_t v) { graphics.Out(port, v); });
+        ports.Attach(
+            port, [this, port] { return graphics.In(port); },
+            [this, port](uint8_t v) { graphics.Out(port, v); });
     }
     memory.SetVideoWriteObserver([this](uint32_t address) {
         if (logCellAccesses) LogCellAccess(address, true);
@@ -78,7 +84,8 @@ void EmulatedPc::FillUserScreen(uint16_t segment) {
     for (int i = 0; i < 2000; ++i) {
         const auto character = static_cast<uint8_t>('A' + i % 26);
         const auto attribute = static_cast<uint8_t>(i % 256);
-        memory.WriteWord(seg, static_cast<uint16_t>(2 * i), static_cast<uint16_t>(character | attribute << 8));
+        memory.WriteWord(seg, static_cast<uint16_t>(2 * i),
+                         static_cast<uint16_t>(character | attribute << 8));
     }
     log.clear();
 }

@@ -9,24 +9,59 @@ namespace vantrel {
 AdapterConfig AdapterPreset(Adapter adapter) {
     AdapterConfig c;
     switch (adapter) {
-        case Adapter::Monochrome: c.crtPort = 0xB4; c.mode = 7; break;
-        case Adapter::Hercules: c.crtPort = 0xB4; c.herculesToggles = true; c.mode = 7; break;
+        case Adapter::Monochrome:
+            c.crtPort = 0xB4;
+            c.mode = 7;
+            break;
+        case Adapter::Hercules:
+            c.crtPort = 0xB4;
+            c.herculesToggles = true;
+            c.mode = 7;
+            break;
         case Adapter::Cga: break;
-        case Adapter::EgaColor: c.hasEgaBios = true; c.egaBh = 0; c.egaSwitches = 0x09; break;
+        case Adapter::EgaColor:
+            c.hasEgaBios = true;
+            c.egaBh = 0;
+            c.egaSwitches = 0x09;
+            break;
         case Adapter::EgaMono:
-            c.crtPort = 0xB4; c.hasEgaBios = true; c.egaBh = 1; c.egaSwitches = 0x0B; c.mode = 7;
+            c.crtPort = 0xB4;
+            c.hasEgaBios = true;
+            c.egaBh = 1;
+            c.egaSwitches = 0x0B;
+            c.mode = 7;
             break;
-        case Adapter::EgaCgaMonitor: c.hasEgaBios = true; c.egaBh = 0; c.egaSwitches = 0x07; break;
+        case Adapter::EgaCgaMonitor:
+            c.hasEgaBios = true;
+            c.egaBh = 0;
+            c.egaSwitches = 0x07;
+            break;
         case Adapter::VgaColor:
-            c.hasDisplayCombination = true; c.activeDisplayCode = 8; c.hasEgaBios = true; break;
-        case Adapter::VgaMono:
-            c.crtPort = 0xB4; c.hasDisplayCombination = true; c.activeDisplayCode = 7;
-            c.hasEgaBios = true; c.egaBh = 1; c.mode = 7;
+            c.hasDisplayCombination = true;
+            c.activeDisplayCode = 8;
+            c.hasEgaBios = true;
             break;
-        case Adapter::McgaColor: c.hasDisplayCombination = true; c.activeDisplayCode = 0x0C; break;
-        case Adapter::McgaMono: c.hasDisplayCombination = true; c.activeDisplayCode = 0x0B; break;
+        case Adapter::VgaMono:
+            c.crtPort = 0xB4;
+            c.hasDisplayCombination = true;
+            c.activeDisplayCode = 7;
+            c.hasEgaBios = true;
+            c.egaBh = 1;
+            c.mode = 7;
+            break;
+        case Adapter::McgaColor:
+            c.hasDisplayCombination = true;
+            c.activeDisplayCode = 0x0C;
+            break;
+        case Adapter::McgaMono:
+            c.hasDisplayCombination = true;
+            c.activeDisplayCode = 0x0B;
+            break;
         case Adapter::Ibm8514:
-            c.hasDisplayCombination = true; c.activeDisplayCode = 7; c.hasEgaBios = true; break;
+            c.hasDisplayCombination = true;
+            c.activeDisplayCode = 7;
+            c.hasEgaBios = true;
+            break;
     }
     return c;
 }

@@ -139,7 +139,6 @@ std::map<char32_t, size_t> ReadUnicodeTable(std::span<const uint8_t> bytes, cons
 
 }  // namespace
 
-
 std::optional<Font8x14> LoadConsoleFont(const std::string& path) {
     const auto bytes = ReadWholeFile(path);
     if (!bytes) return std::nullopt;

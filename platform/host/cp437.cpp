@@ -71,7 +71,10 @@ char AsciiStandIn(uint8_t code) {
     }
     if (glyph >= 0x2580 && glyph <= 0x2593) return '#';
     if (glyph == 0x25A0) return '#';
-    static constexpr struct { char32_t glyph; char ascii; } Letters[] = {
+    static constexpr struct {
+        char32_t glyph;
+        char ascii;
+    } Letters[] = {
         {U'Ç', 'C'}, {U'ü', 'u'}, {U'é', 'e'}, {U'â', 'a'}, {U'ä', 'a'}, {U'à', 'a'}, {U'å', 'a'},
         {U'ç', 'c'}, {U'ê', 'e'}, {U'ë', 'e'}, {U'è', 'e'}, {U'ï', 'i'}, {U'î', 'i'}, {U'ì', 'i'},
         {U'Ä', 'A'}, {U'Å', 'A'}, {U'É', 'E'}, {U'ô', 'o'}, {U'ö', 'o'}, {U'ò', 'o'}, {U'û', 'u'},

@@ -3,8 +3,6 @@
 // directory; errno becomes DOS error codes.
 #include "platform/host/dos.h"
 
-#include "platform/ascii.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -52,7 +50,9 @@ void ForEachName(const std::string& listing, Visit visit) {
 }  // namespace
 
 HostDos::HostDos(RealModeMemory& memory, fs::path rootDir, fs::path workingDir, std::string commandTail)
-    : memory_(memory), root_(std::move(rootDir)), cwd_(std::move(workingDir)),
+    : memory_(memory),
+      root_(std::move(rootDir)),
+      cwd_(std::move(workingDir)),
       commandTail_(std::move(commandTail)) {}
 
 HostDos::~HostDos() {
@@ -416,8 +416,8 @@ DosResult<uint16_t> HostDos::Read(uint16_t handle, std::span<uint8_t> buffer) {
     size_t done = 0;
     while (done < count) {
         const int64_t at = file->position + static_cast<int64_t>(done);
-        const bool cached = at >= file->cacheStart &&
-                            at < file->cacheStart + static_cast<int64_t>(file->cacheLength);
+        const bool cached =
+            at >= file->cacheStart && at < file->cacheStart + static_cast<int64_t>(file->cacheLength);
         if (cached) {
             const auto from = static_cast<size_t>(at - file->cacheStart);
             const size_t take = std::min(count - done, file->cacheLength - from);

@@ -80,7 +80,6 @@ private:
     HostDisplayKind kind_;
 };
 
-
 class HostPc {
 public:
     // Which facts of the machine a program asks for beyond the screen, the

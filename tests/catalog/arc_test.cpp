@@ -14,8 +14,8 @@
 
 #include "catalog/vncat.h"
 #include "platform/emulated/emulated_pc.h"
-#include "support/reader_support.h"
 #include "platform/keyboard.h"
+#include "support/reader_support.h"
 
 namespace vantrel {
 namespace {

@@ -115,7 +115,8 @@ TEST(ArclistFaults, ControlBytesBecomeQuestionMarksInTheListOnly) {
     // The screen holds the bytes themselves: the terminal shows their glyphs.
     EXPECT_EQ(hostile, screenRow.substr(2, hostile.size()));
     const std::string list = m.ReadFile("ARCLIST.TXT");
-    EXPECT_NE(std::string::npos, list.find(" ?[2J?X?\x9b" "1 "));
+    EXPECT_NE(std::string::npos, list.find(" ?[2J?X?\x9b"
+                                           "1 "));
     for (size_t i = 0; i < list.size(); ++i) {
         const auto byte = static_cast<unsigned char>(list[i]);
         if (byte == '\r' || byte == '\n') continue;

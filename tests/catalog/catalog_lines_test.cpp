@@ -1,12 +1,14 @@
 // Catalog line layouts and the DOS date and time texts.
-#include <gtest/gtest.h>
-
 #include "catalog/catalog_lines.h"
+
+#include <gtest/gtest.h>
 
 namespace vantrel {
 namespace {
 
-uint16_t Date(int year, int month, int day) { return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day); }
+uint16_t Date(int year, int month, int day) {
+    return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
+}
 uint16_t Time(int hours, int minutes, int seconds = 0) {
     return static_cast<uint16_t>(hours << 11 | minutes << 5 | seconds / 2);
 }
@@ -34,7 +36,10 @@ TEST(NumberText, Unsigned64BitValuesShownWhole) {
 }
 
 TEST(DosDate, Texts) {
-    struct Case { uint16_t date; const char* text; };
+    struct Case {
+        uint16_t date;
+        const char* text;
+    };
     const Case cases[] = {
         {Date(1992, 1, 5), "01-05-92"},
         {0x2825, "01-05-100"},
@@ -48,14 +53,24 @@ TEST(DosDate, Texts) {
 }
 
 TEST(DosTime, TextsWithNoonAsAfternoon) {
-    struct Case { uint16_t time; const char* text; };
+    struct Case {
+        uint16_t time;
+        const char* text;
+    };
     const Case cases[] = {
-        {0x0000, "12:00a"}, {0x48E0, " 9:07a"}, {Time(11, 59), "11:59a"},
+        {0x0000, "12:00a"},
+        {0x48E0, " 9:07a"},
+        {Time(11, 59), "11:59a"},
         // Hour 12 is afternoon.
-        {0x63C0, "12:30p"}, {Time(12, 0), "12:00p"}, {Time(12, 59), "12:59p"},
-        {0x68A0, " 1:05p"}, {Time(13, 0), " 1:00p"}, {Time(23, 59), "11:59p"},
+        {0x63C0, "12:30p"},
+        {Time(12, 0), "12:00p"},
+        {Time(12, 59), "12:59p"},
+        {0x68A0, " 1:05p"},
+        {Time(13, 0), " 1:00p"},
+        {Time(23, 59), "11:59p"},
         // Damaged words: hours 24 to 31, minutes 60 to 63.
-        {Time(24, 0), "12:00p"}, {Time(31, 63), "19:63p"},
+        {Time(24, 0), "12:00p"},
+        {Time(31, 63), "19:63p"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.text, DosTime(c.time)) << std::hex << c.time;
 }
@@ -76,8 +91,12 @@ TEST(EntryLine, FieldsAndWidths) {
     EXPECT_EQ(37u, EntryLine("A.TXT", 100, d, t).size());
     EXPECT_EQ("LONGFILENAME1", EntryLine("LONGFILENAME1", 1, d, t).substr(0, 13));
     EXPECT_EQ(std::string(13, ' '), EntryLine("", 1, d, t).substr(0, 13));
-    struct Case { int64_t size; const char* field; };
-    const Case cases[] = {{0, "       0"}, {9999999, " 9999999"}, {10000000, "10000000"}, {99999999, "99999999"}};
+    struct Case {
+        int64_t size;
+        const char* field;
+    };
+    const Case cases[] = {
+        {0, "       0"}, {9999999, " 9999999"}, {10000000, "10000000"}, {99999999, "99999999"}};
     for (const Case& c : cases) {
         const std::string line = EntryLine("A", c.size, d, t);
         EXPECT_EQ(c.field, line.substr(13, 8));

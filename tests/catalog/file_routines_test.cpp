@@ -1,10 +1,11 @@
 // File routines on the emulated DOS: positions, failure results, the
 // critical-error guard.
+#include "catalog/file_routines.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "catalog/file_routines.h"
 #include "platform/emulated/emulated_pc.h"
 
 namespace vantrel {
@@ -20,7 +21,8 @@ TEST_F(FileRoutinesTest, OpenFailures) {
     m.AddFile("RO.DAT", "abc");
     m.SetReadOnly("RO.DAT", true);
     int handle = 0;
-    for (const std::string& name : std::vector<std::string>{"RO.DAT", "MISSING.DAT", "", std::string(79, 'A')}) {
+    for (const std::string& name :
+         std::vector<std::string>{"RO.DAT", "MISSING.DAT", "", std::string(79, 'A')}) {
         files.FileOpen(name, handle);
         EXPECT_EQ(NoHandle, handle) << name;
     }
@@ -80,9 +82,9 @@ TEST_F(FileRoutinesTest, StandardHandlesAreNeverClosedAndHandleZeroNeverSought) 
     m.log.clear();
     files.FileClose(1);
     files.FileSeek(0, 5);
-    EXPECT_EQ(0, std::count_if(m.log.begin(), m.log.end(),
-                               [](const std::string& e) { return e.rfind("INT 21h AH=3E", 0) == 0 ||
-                                                                 e.rfind("INT 21h AH=42", 0) == 0; }));
+    EXPECT_EQ(0, std::count_if(m.log.begin(), m.log.end(), [](const std::string& e) {
+                  return e.rfind("INT 21h AH=3E", 0) == 0 || e.rfind("INT 21h AH=42", 0) == 0;
+              }));
 }
 
 TEST_F(FileRoutinesTest, FailuresWithBadHandle) {

@@ -24,7 +24,9 @@ constexpr uint16_t KeyA = 0x1E61;
 // The member names of every ctlnames fixture.
 const std::vector<std::string> ControlNames = {
     std::string("\x1B[2J\x1B[H"),
-    std::string("\x9B" "2J\x9B" "31m"),
+    std::string("\x9B"
+                "2J\x9B"
+                "31m"),
     std::string("\x1B]0;PWN\x07"),
     std::string("\x08\x08\x7F\r\n\t"),
     std::string("\x01\x0E\x0F\x1A\x1F"),
@@ -115,7 +117,8 @@ TEST(HostileArchives, ControlBytesInNamesAreListedAsStored) {
         const Catalogued c = CatalogFixture(fixture, kind.reader);
         std::vector<Member> members;
         for (size_t i = 0; i < ControlNames.size(); ++i) {
-            members.push_back({ListedControlName(kind.folder, ControlNames[i]), static_cast<int64_t>(10 + i)});
+            members.push_back(
+                {ListedControlName(kind.folder, ControlNames[i]), static_cast<int64_t>(10 + i)});
         }
         EXPECT_EQ(ExpectedLines(c, members, 5), c.listing.lines);
     }
@@ -135,7 +138,8 @@ TEST(HostileArchives, ControlBytesReachVideoMemoryButNotArclist) {
             // Catalog lines 3 to 7 are on rows 6 to 10, from column 3.
             for (int row = 6; row <= 10; ++row) {
                 std::string cells;
-                for (int column = 3; column < 3 + 12; ++column) cells += static_cast<char>(m.CharAt(row, column));
+                for (int column = 3; column < 3 + 12; ++column)
+                    cells += static_cast<char>(m.CharAt(row, column));
                 shown.push_back(cells);
             }
         });
@@ -209,7 +213,8 @@ TEST(HostileArchives, ZipDirectoryPointingAwayIsNoEndRecord) {
     // Past the end, at the end record itself, backwards at a local header,
     // and a ZIP64 locator pointing backwards: the failure screen, and no
     // line after the header line.
-    for (const char* fixture : {"zip/dirpastend.zip", "zip/dirself.zip", "zip/dirback.zip", "zip/zip64back.zip"}) {
+    for (const char* fixture :
+         {"zip/dirpastend.zip", "zip/dirself.zip", "zip/dirback.zip", "zip/zip64back.zip"}) {
         SCOPED_TRACE(fixture);
         const Catalogued c = CatalogFixture(fixture, CatalogZip);
         EXPECT_EQ((std::vector<std::string>{HeaderLine(c.name, c.length)}), c.listing.lines);

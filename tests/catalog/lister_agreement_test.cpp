@@ -61,8 +61,8 @@ ListerOutput ParseLsar(const std::string& text) {
         Listed m;
         int index = 0;
         int nameStart = 0;
-        if (std::sscanf(line.c_str(), " %d. %*s %lld %*s %*s %d-%d-%d %d:%d %n", &index, &m.sizeBytes, &m.year,
-                        &m.month, &m.day, &m.hours, &m.minutes, &nameStart) == 7 &&
+        if (std::sscanf(line.c_str(), " %d. %*s %lld %*s %*s %d-%d-%d %d:%d %n", &index, &m.sizeBytes,
+                        &m.year, &m.month, &m.day, &m.hours, &m.minutes, &nameStart) == 7 &&
             nameStart > 0) {
             m.name = line.substr(static_cast<size_t>(nameStart));
             out.members.push_back(m);
@@ -122,8 +122,7 @@ enum class NameRule {
 
 std::string CatalogName(const std::string& listed, NameRule rule) {
     switch (rule) {
-        case NameRule::Zip:
-            return listed.substr(0, 12);
+        case NameRule::Zip: return listed.substr(0, 12);
         case NameRule::LzhWithDirectory: {
             std::string name = listed;
             for (char& c : name) {
@@ -131,8 +130,7 @@ std::string CatalogName(const std::string& listed, NameRule rule) {
             }
             return name.substr(0, 13);
         }
-        case NameRule::LzhBaseName:
-            return BaseName(listed).substr(0, 13);
+        case NameRule::LzhBaseName: return BaseName(listed).substr(0, 13);
         case NameRule::ZooShortName: {
             const std::string base = BaseName(listed);
             const size_t dot = base.rfind('.');
@@ -161,7 +159,8 @@ void ExpectAgreement(const Case& c) {
     const std::string fixture = c.fixture;
     SCOPED_TRACE(fixture);
     const std::string file = fixture.substr(fixture.find('/') + 1);
-    const std::string listingText = Fixture("listings/" + std::string(c.listing ? c.listing : c.fixture) + ".txt");
+    const std::string listingText =
+        Fixture("listings/" + std::string(c.listing ? c.listing : c.fixture) + ".txt");
     const ListerOutput lister = c.rule == NameRule::Zip ? ParseUnzip(listingText) : ParseLsar(listingText);
 
     EmulatedPc m;

@@ -11,7 +11,12 @@ namespace vantrel {
 namespace {
 
 TEST(CommandTail, ArchivePathNameAndExtension) {
-    struct Case { const char* tail; const char* path; const char* name; const char* extension; };
+    struct Case {
+        const char* tail;
+        const char* path;
+        const char* name;
+        const char* extension;
+    };
     const Case cases[] = {
         {"/c:\\arc\\test.zip", "C:\\ARC\\TEST.ZIP", "TEST.ZIP", "ZIP"},
         {"/test.zip", "TEST.ZIP", "TEST.ZIP", "ZIP"},
@@ -47,7 +52,9 @@ class VncatRun : public ::testing::Test {
 protected:
     EmulatedPc m{Adapter::VgaColor};
     std::vector<std::string> drawings;  // the screen at every Present
-    void Record() { m.display.onPresent = [this] { drawings.push_back(m.ScreenText()); }; }
+    void Record() {
+        m.display.onPresent = [this] { drawings.push_back(m.ScreenText()); };
+    }
 };
 
 TEST_F(VncatRun, UsageScreenWithoutSavingTheScreen) {
@@ -109,7 +116,7 @@ TEST_F(VncatRun, MissingFileBlanksAndGivesTheScreenBackExactly) {
     Record();
     EXPECT_EQ(ExitFailure, RunVncat(m.pc(), "/missing.zip"));
     ASSERT_FALSE(drawings.empty());
-    EXPECT_EQ(std::string(25, ' ') , std::string(drawings.back().substr(0, 25)));
+    EXPECT_EQ(std::string(25, ' '), std::string(drawings.back().substr(0, 25)));
     EXPECT_EQ(text, m.ScreenText());
     std::vector<uint8_t> after;
     for (int row = 1; row <= 25; ++row)
@@ -121,13 +128,18 @@ TEST_F(VncatRun, MissingFileBlanksAndGivesTheScreenBackExactly) {
 }
 
 TEST_F(VncatRun, NoControlByteOfANameReachesStandardError) {
-    EXPECT_EQ(ExitFailure, RunVncat(m.pc(), "/\x1b]0;owned\x07\x9b" "2J.zip"));
+    EXPECT_EQ(ExitFailure, RunVncat(m.pc(),
+                                    "/\x1b]0;owned\x07\x9b"
+                                    "2J.zip"));
     EXPECT_EQ("vncat: ?]0;OWNED??2J.ZIP: no such file\n", m.errorOutput.str());
 }
 
 TEST_F(VncatRun, RefusedNamesAndEmptyFiles) {
     m.AddFile("EMPTY.ZIP", "");
-    struct Case { std::string tail; std::string notice; };
+    struct Case {
+        std::string tail;
+        std::string notice;
+    };
     const Case cases[] = {
         {"/", "vncat: no file name after \"/\"\n"},
         {"/EMPTY.ZIP", "vncat: EMPTY.ZIP: the file is empty\n"},
@@ -172,13 +184,18 @@ TEST_F(VncatRun, ScreenColourAndStatusRow) {
     EmulatedPc mono(Adapter::Hercules);
     mono.AddFile("README.TXT", "hello");
     attributes.clear();
-    mono.display.onPresent = [&] { attributes.emplace_back(mono.AttributeAt(12, 40), mono.AttributeAt(25, 40)); };
+    mono.display.onPresent = [&] {
+        attributes.emplace_back(mono.AttributeAt(12, 40), mono.AttributeAt(25, 40));
+    };
     RunVncat(mono.pc(), "/README.TXT");
     EXPECT_EQ(7, attributes.back().first);
 }
 
 TEST(VncatBlink, SetUpAndCleanUpByMonitorType) {
-    struct Case { Adapter adapter; std::vector<std::string> expected; };
+    struct Case {
+        Adapter adapter;
+        std::vector<std::string> expected;
+    };
     const Case cases[] = {
         {Adapter::Hercules, {"OUT 3B8h,1Dh", "OUT 3B8h,09h"}},
         {Adapter::Monochrome, {"OUT 3B8h,1Dh", "OUT 3B8h,09h"}},

@@ -55,7 +55,7 @@ TEST_F(HostDosTest, NamesResolveCaseInsensitivelyWithEitherSeparator) {
 
 TEST_F(HostDosTest, WildcardsMatchInTheLastComponent) {
     HostDos dos(memory, root, root / "Arc", "");
-    EXPECT_EQ(2, SizeOf(dos, "*.ZIP"));   // a.zip comes first
+    EXPECT_EQ(2, SizeOf(dos, "*.ZIP"));  // a.zip comes first
     EXPECT_EQ(2, SizeOf(dos, "?.ZIP"));
     EXPECT_EQ(3, SizeOf(dos, "READ*"));
     EXPECT_EQ(2, SizeOf(dos, "*.*"));

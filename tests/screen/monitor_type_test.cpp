@@ -61,21 +61,24 @@ INSTANTIATE_TEST_SUITE_P(
                       With(Adapter::EgaMono, [](AdapterConfig& c) { c.egaSwitches = 0x06; }), 1, 0xB000, 0},
         // A display combination BIOS with another active code goes on to the EGA test.
         DetectionCase{"VgaOtherCodeFallsToEga",
-                      With(Adapter::VgaColor, [](AdapterConfig& c) { c.activeDisplayCode = 4; }), 5, 0xB800, 0},
+                      With(Adapter::VgaColor, [](AdapterConfig& c) { c.activeDisplayCode = 4; }), 5, 0xB800,
+                      0},
         // Display combination present, no EGA BIOS, colour controller: MCGA by display code.
         DetectionCase{"DisplayCombinationOnlyCode0B",
-                      With(Adapter::Cga, [](AdapterConfig& c) {
-                          c.hasDisplayCombination = true;
-                          c.displayCombinationAl = 0x12;
-                          c.activeDisplayCode = 0x0B;
-                      }),
+                      With(Adapter::Cga,
+                           [](AdapterConfig& c) {
+                               c.hasDisplayCombination = true;
+                               c.displayCombinationAl = 0x12;
+                               c.activeDisplayCode = 0x0B;
+                           }),
                       8, 0xB800, 0},
         DetectionCase{"DisplayCombinationOnlyOtherCode",
-                      With(Adapter::Cga, [](AdapterConfig& c) {
-                          c.hasDisplayCombination = true;
-                          c.displayCombinationAl = 0x12;
-                          c.activeDisplayCode = 0x02;
-                      }),
+                      With(Adapter::Cga,
+                           [](AdapterConfig& c) {
+                               c.hasDisplayCombination = true;
+                               c.displayCombinationAl = 0x12;
+                               c.activeDisplayCode = 0x02;
+                           }),
                       9, 0xB800, 0}),
     CaseName);
 
@@ -127,9 +130,8 @@ TEST(SnowAvoidance, InterruptsAreOffDuringExactlyOneCellStore) {
     for (const auto& e : m.log) {
         if (e == "CLI" || e == "STI" || e.rfind("VIDEO", 0) == 0) events.push_back(e);
     }
-    const std::vector<std::string> expected = {
-        "CLI", "VIDEO B8000h IF=0", "VIDEO B8001h IF=0", "STI",
-        "CLI", "VIDEO B8002h IF=0", "VIDEO B8003h IF=0", "STI"};
+    const std::vector<std::string> expected = {"CLI", "VIDEO B8000h IF=0", "VIDEO B8001h IF=0", "STI",
+                                               "CLI", "VIDEO B8002h IF=0", "VIDEO B8003h IF=0", "STI"};
     EXPECT_EQ(expected, events);
     EXPECT_TRUE(m.cpu.InterruptsEnabled());
 }

@@ -101,11 +101,15 @@ TEST_F(TextScreenTest, DrawFrameStyleOne) {
 }
 
 TEST_F(TextScreenTest, DrawFrameStyles) {
-    struct Case { int style; uint8_t h, v, tl, tr, bl, br; };
+    struct Case {
+        int style;
+        uint8_t h, v, tl, tr, bl, br;
+    };
     const Case cases[] = {
-        {1, 196, 179, 218, 191, 192, 217}, {2, 205, 186, 201, 187, 200, 188},
-        {3, 205, 179, 213, 184, 212, 190}, {4, 196, 186, 214, 183, 211, 189},
-        {257, 196, 179, 218, 191, 192, 217}, {5, 5, 5, 5, 5, 5, 5}, {219, 219, 219, 219, 219, 219, 219},
+        {1, 196, 179, 218, 191, 192, 217},   {2, 205, 186, 201, 187, 200, 188},
+        {3, 205, 179, 213, 184, 212, 190},   {4, 196, 186, 214, 183, 211, 189},
+        {257, 196, 179, 218, 191, 192, 217}, {5, 5, 5, 5, 5, 5, 5},
+        {219, 219, 219, 219, 219, 219, 219},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
@@ -195,11 +199,14 @@ TEST_F(TextScreenTest, BlinkCallsTheVideoBios) {
 }
 
 TEST(WaitKey, CodesOfKeys) {
-    struct Case { uint16_t key; int16_t value; };
-    const Case cases[] = {{KeyEsc, 27}, {KeyEnter, 13}, {KeyF3, -61}, {KeyF8, -66}, {0x0082, 130},
-                          {0x3B00, -59}, {0x4400, -68}, {0x4700, -71}, {0x4800, -72}, {0x4900, -73},
-                          {0x4B00, -75}, {0x4D00, -77}, {0x4F00, -79}, {0x5000, -80}, {0x5100, -81},
-                          {0x0000, 0}};
+    struct Case {
+        uint16_t key;
+        int16_t value;
+    };
+    const Case cases[] = {{KeyEsc, 27},  {KeyEnter, 13}, {KeyF3, -61},  {KeyF8, -66},
+                          {0x0082, 130}, {0x3B00, -59},  {0x4400, -68}, {0x4700, -71},
+                          {0x4800, -72}, {0x4900, -73},  {0x4B00, -75}, {0x4D00, -77},
+                          {0x4F00, -79}, {0x5000, -80},  {0x5100, -81}, {0x0000, 0}};
     for (const Case& c : cases) {
         EmulatedPc m;
         TextScreen screen(m.pc());

@@ -2,16 +2,16 @@
 // little-endian fields, and a reader's catalog as a list of lines.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "catalog/vncat.h"
 #include "platform/emulated/emulated_pc.h"

@@ -89,8 +89,8 @@ TmuxPane::TmuxPane(const Workspace& workspace) : socket_((workspace.Path() / "tm
     if (const char* wrapper = std::getenv("VANTREL_RUN_WRAPPER"); wrapper != nullptr && *wrapper != '\0')
         shell += " VANTREL_RUN_WRAPPER=" + Quoted(wrapper);
     shell += " bash --norc --noprofile";
-    Tmux("-f " + Quoted(config.string()) + " new-session -d -x 80 -y 25 -c " + Quoted(workspace.Path().string()) +
-         " " + Quoted(shell));
+    Tmux("-f " + Quoted(config.string()) + " new-session -d -x 80 -y 25 -c " +
+         Quoted(workspace.Path().string()) + " " + Quoted(shell));
     // Sizes set by resize-window hold whatever size a client has.
     Tmux("set -g window-size manual");
     started_ = WaitUntil(

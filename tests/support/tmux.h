@@ -94,7 +94,7 @@ private:
 
 // Skips the test when tmux is missing; otherwise starts the pane in the
 // workspace and fails the test when its shell does not come up.
-#define START_PANE(pane, workspace)                                                      \
+#define START_PANE(pane, workspace)                                                     \
     if (!::vantrel::tmuxtest::TmuxInstalled()) GTEST_SKIP() << "tmux is not installed"; \
     ::vantrel::tmuxtest::TmuxPane pane(workspace);                                      \
     ASSERT_TRUE(pane.Started()) << pane.Capture()

@@ -71,9 +71,8 @@ TEST(HostTerminalInTmux, NothingShownLeavesTheUsersScreenAsItWas) {
         const std::string command = "./vncat " + c.argument + "; echo status=$?";
         pane.Type(command);
         ASSERT_TRUE(pane.WaitForText("status=")) << pane.Capture();
-        ASSERT_TRUE(WaitUntil([&] {
-            return pane.Capture().find("status=1\n$") != std::string::npos;
-        })) << pane.Capture();
+        ASSERT_TRUE(WaitUntil([&] { return pane.Capture().find("status=1\n$") != std::string::npos; }))
+            << pane.Capture();
 
         const std::vector<std::string> after = Lines(WithoutTrailingEmptyLines(pane.Capture()));
         std::vector<std::string> expected = Lines(before);

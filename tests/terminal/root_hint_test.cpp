@@ -21,7 +21,8 @@ TEST(RootHint, APathFromTheRootIsWrittenWithTwoSlashes) {
     const std::string command = "cd " + Quoted(workspace.Path().string()) + " && ./vncat " +
                                 Quoted(oneSlash) + " </dev/null 2>&1 >/dev/null; echo status=$?";
     const std::string output = Output(command);
-    EXPECT_NE(std::string::npos, output.find("no such file (a path from the root is written with two slashes"))
+    EXPECT_NE(std::string::npos,
+              output.find("no such file (a path from the root is written with two slashes"))
         << output;
     EXPECT_NE(std::string::npos, output.find("status=1")) << output;
 

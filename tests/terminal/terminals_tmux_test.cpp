@@ -341,7 +341,8 @@ TEST(TerminalsInTmux, PaddingInCapabilitiesNeverReachesTheTerminal) {
     ASSERT_TRUE(pane.WaitForText("status=1\n$")) << pane.Capture();
     pane.Type(environment + " ./vncat /BANDS.PCX 2>/dev/null; echo status=$?");
     ASSERT_TRUE(WaitUntil([&] {
-        return pane.Format("#{alternate_on}") == "1" && pane.Capture().find_first_not_of(" \n") != std::string::npos;
+        return pane.Format("#{alternate_on}") == "1" &&
+               pane.Capture().find_first_not_of(" \n") != std::string::npos;
     })) << pane.Capture();
     // An Esc that comes while the picture is still being drawn is typed
     // ahead and thrown away: it is pressed until the program ends.
@@ -367,8 +368,8 @@ TEST(TerminalsInTmux, PaddingInCapabilitiesNeverReachesTheTerminal) {
 bool CanHideLibraries() { return std::system("unshare -m true >/dev/null 2>&1") == 0; }
 
 std::string Hidden(const std::string& soname, const std::string& command) {
-    return "unshare -m sh -c 'mount --bind /dev/null \"$(readlink -f \"$(/sbin/ldconfig -p | sed -n \"s/.*" + soname +
-           " .*=> //p\" | head -n 1)\")\" && exec " + command + "'";
+    return "unshare -m sh -c 'mount --bind /dev/null \"$(readlink -f \"$(/sbin/ldconfig -p | sed -n \"s/.*" +
+           soname + " .*=> //p\" | head -n 1)\")\" && exec " + command + "'";
 }
 
 TEST(TerminalsInTmux, AMissingLibraryIsNamedByItsPackage) {
@@ -382,7 +383,8 @@ TEST(TerminalsInTmux, AMissingLibraryIsNamedByItsPackage) {
     };
     const std::vector<Case> cases = {
         {"libtinfo.so.6", "./vncat /X.ZIP", "vncat: libtinfo.so.6 cannot be loaded (install libtinfo6)"},
-        {"libchafa.so.0", "./vncat /BANDS.PCX", "vncat: BANDS.PCX: libchafa.so.0 cannot be loaded (install libchafa0)"},
+        {"libchafa.so.0", "./vncat /BANDS.PCX",
+         "vncat: BANDS.PCX: libchafa.so.0 cannot be loaded (install libchafa0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.soname);

@@ -282,9 +282,9 @@ TEST(UnixReport, FreeUnderAnAddressSpaceLimit) {
     // start under this limit.
     Workspace workspace("vantrel-free");
     constexpr long limitKilobytes = 300000;
-    const std::string text =
-        Output("cd " + Quoted(workspace.Path().string()) + " && (ulimit -v " +
-               std::to_string(limitKilobytes) + " && " + Quoted(VNSYS_BINARY) + ") </dev/null | grep '^Free: '");
+    const std::string text = Output("cd " + Quoted(workspace.Path().string()) + " && (ulimit -v " +
+                                    std::to_string(limitKilobytes) + " && " + Quoted(VNSYS_BINARY) +
+                                    ") </dev/null | grep '^Free: '");
     ASSERT_TRUE(text.starts_with("Free: ")) << text;
     const long freeKilobytes = std::stol(text.substr(6));
     EXPECT_LE(freeKilobytes, limitKilobytes);

@@ -38,7 +38,8 @@ TEST(ZipPagerInTmux, TwoPagesThenSaveAndTheScreenComesBack) {
         pane.Keys("'clear' Enter");
         // The command typed only once the screen is clear: typed sooner, the
         // terminal would echo it before the shell reads it.
-        ASSERT_TRUE(WaitUntil([&] { return WithoutTrailingEmptyLines(pane.Capture()) == "$"; })) << pane.Capture();
+        ASSERT_TRUE(WaitUntil([&] { return WithoutTrailingEmptyLines(pane.Capture()) == "$"; }))
+            << pane.Capture();
         pane.Keys("'./vncat /PAGES.ZIP' Enter");
 
         std::string screen = pane.WaitForScreen("Page 1 of 2");
