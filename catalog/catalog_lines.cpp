@@ -50,7 +50,7 @@ char* PutDosDate(char* out, uint16_t date) {
     }
     out = PutTwoDigits(out, day, '0');
     *out++ = '-';
-    return PutDigits(out, static_cast<uint64_t>(80 + year));
+    return PutDigits(out, uint64_t{80} + static_cast<uint64_t>(year));
 }
 
 char* PutDosTime(char* out, uint16_t time) {

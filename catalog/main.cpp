@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
             failure = "the current directory cannot be found: " + host.WorkingDirectoryError();
             return vantrel::ExitFailure;
         }
-        return vantrel::RunVncat(host.pc(), host.CommandTail());
+        return vantrel::RunVncat(host.Machine(), host.CommandTail());
     });
 }

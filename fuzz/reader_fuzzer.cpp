@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     machine->AddFile(name, std::string(reinterpret_cast<const char*>(data), size));
 
     {
-        Vncat vn(machine->pc());
+        Vncat vn(machine->Machine());
         vn.ArchivePath = name;
         vn.ArchiveName = name;
         vn.MonitorType = vn.screen.GetMonitorType();

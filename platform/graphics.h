@@ -35,8 +35,10 @@ constexpr std::array<uint8_t, 16> DefaultEgaPalette = {0,  1,  2,  3,  4,  5,  2
 
 // 256 glyphs of 8x14 pixels, one byte per pixel row, bit 7 the leftmost pixel.
 struct Font8x14 {
-    std::array<uint8_t, 256 * GlyphHeight> rows{};
-    const uint8_t* Glyph(uint8_t character) const { return rows.data() + character * GlyphHeight; }
+    std::array<uint8_t, size_t{256} * GlyphHeight> rows{};
+    const uint8_t* Glyph(uint8_t character) const {
+        return rows.data() + static_cast<size_t>(character) * GlyphHeight;
+    }
 };
 
 // The graphics memory and the registers in front of it, as both faces keep

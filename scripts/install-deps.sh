@@ -7,6 +7,7 @@
 #   --fuzz     clang with libFuzzer
 #   --package  building and checking the Debian package
 #   --bench    the benchmarks
+#   --lint     clang-format and clang-tidy
 # As root it installs with apt-get, otherwise through sudo; with neither it
 # names what is missing and how to get it, and fails. With everything there
 # it needs neither.
@@ -22,8 +23,9 @@ for option in "$@"; do
         --fuzz) extra+=(clang libclang-rt-14-dev) ;;
         --package) extra+=(dpkg-dev file groff mandoc man-db lintian debootstrap) ;;
         --bench) extra+=(libbenchmark-dev hyperfine unzip valgrind time) ;;
+        --lint) extra+=(clang-format-14 clang-tidy-14) ;;
         *)
-            echo "install-deps.sh: unknown option $option (--tests, --fuzz, --package, --bench)" >&2
+            echo "install-deps.sh: unknown option $option (--tests, --fuzz, --package, --bench, --lint)" >&2
             exit 2
             ;;
     esac

@@ -23,6 +23,10 @@ jobs=${LINT_JOBS:-$(nproc)}
 build=build/lint
 status=0
 
+# The tools, and what the lint build's configuration needs (googletest,
+# clang for the fuzz targets, google-benchmark).
+./scripts/install-deps.sh --lint --tests --fuzz --bench
+
 for tool in clang-format-14 clang-tidy-14; do
   if ! command -v "$tool" >/dev/null; then
     echo "lint: $tool is not installed (apt-get install ${tool%-14}-14)" >&2

@@ -5,6 +5,6 @@
 int main(int argc, char** argv) {
     return vantrel::RunOnHost("vnsys", [&](std::string&) {
         vantrel::HostPc host(argc, argv, vantrel::HostPc::MachineFacts::Equipment);
-        return vantrel::RunVnsys(host.pc(), host.CommandTail());
+        return vantrel::RunVnsys(host.Machine(), host.CommandTail());
     });
 }

@@ -36,10 +36,10 @@ public:
     EmulatedPc(const EmulatedPc&) = delete;
     EmulatedPc& operator=(const EmulatedPc&) = delete;
 
-    Pc& pc() { return pc_; }
+    Pc& Machine() { return pc_; }
     // Chooses the adapter; call before the program's first screen routine.
     void SetAdapter(const AdapterConfig& config);
-    AdapterConfig& adapter() { return adapter_; }
+    AdapterConfig& AdapterSettings() { return adapter_; }
 
     // Text screen (80x25 at the active text segment) as 25 lines of text;
     // code page 437 bytes are kept as they are.

@@ -13,8 +13,8 @@ namespace vantrel {
 class EmulatedErrorOutput final : public ErrorOutput {
 public:
     void Write(std::string_view text) override { text_ += text; }
-    const std::string& str() const { return text_; }
-    void str(std::string text) { text_ = std::move(text); }
+    const std::string& Text() const { return text_; }
+    void SetText(std::string text) { text_ = std::move(text); }
 
 private:
     std::string text_;
@@ -27,7 +27,7 @@ public:
         text_ += text;
         return true;
     }
-    const std::string& str() const { return text_; }
+    const std::string& Text() const { return text_; }
 
 private:
     std::string text_;

@@ -157,7 +157,7 @@ std::optional<Font8x14> LoadConsoleFont(const std::string& path) {
             glyph = found->second;
         }
         const uint8_t* rows = bytes->data() + layout->glyphsOffset + glyph * layout->glyphBytes;
-        std::copy(rows, rows + GlyphHeight, font.rows.begin() + c * GlyphHeight);
+        std::copy(rows, rows + GlyphHeight, font.rows.begin() + static_cast<std::ptrdiff_t>(c) * GlyphHeight);
     }
     return font;
 }

@@ -74,14 +74,14 @@ char AsciiStandIn(uint8_t code) {
     static constexpr struct {
         char32_t glyph;
         char ascii;
-    } Letters[] = {
+    } letters[] = {
         {U'Ç', 'C'}, {U'ü', 'u'}, {U'é', 'e'}, {U'â', 'a'}, {U'ä', 'a'}, {U'à', 'a'}, {U'å', 'a'},
         {U'ç', 'c'}, {U'ê', 'e'}, {U'ë', 'e'}, {U'è', 'e'}, {U'ï', 'i'}, {U'î', 'i'}, {U'ì', 'i'},
         {U'Ä', 'A'}, {U'Å', 'A'}, {U'É', 'E'}, {U'ô', 'o'}, {U'ö', 'o'}, {U'ò', 'o'}, {U'û', 'u'},
         {U'ù', 'u'}, {U'ÿ', 'y'}, {U'Ö', 'O'}, {U'Ü', 'U'}, {U'á', 'a'}, {U'í', 'i'}, {U'ó', 'o'},
         {U'ú', 'u'}, {U'ñ', 'n'}, {U'Ñ', 'N'}, {U'ß', 's'}, {U'·', '.'}, {U'∙', '.'}, {U'±', '+'},
     };
-    for (const auto& letter : Letters) {
+    for (const auto& letter : letters) {
         if (letter.glyph == glyph) return letter.ascii;
     }
     return '?';

@@ -159,21 +159,21 @@ HostPc::~HostPc() {
 }
 
 int RunOnHost(std::string_view program, const std::function<int(std::string& failure)>& body) {
-    constexpr int FailureStatus = 1;
+    constexpr int failureStatus = 1;
     std::string failure;
-    int status = FailureStatus;
+    int status = failureStatus;
     try {
         status = body(failure);
     } catch (const std::exception& error) {
         failure = error.what();
-        status = FailureStatus;
+        status = failureStatus;
     } catch (...) {
         failure = "unexpected failure";
-        status = FailureStatus;
+        status = failureStatus;
     }
     if (failure.empty()) return status;
     HostErrorOutput().Write(std::string(program) + ": " + failure + "\n");
-    return status == 0 ? FailureStatus : status;
+    return status == 0 ? failureStatus : status;
 }
 
 }  // namespace vantrel

@@ -90,7 +90,7 @@ public:
     HostPc(const HostPc&) = delete;
     HostPc& operator=(const HostPc&) = delete;
 
-    Pc& pc() { return pc_; }
+    Pc& Machine() { return pc_; }
     // The text after the program name, as DOS would hand it over.
     const std::string& CommandTail() const { return commandTail_; }
     // Why the current directory cannot be found (it has been removed, say);

@@ -76,7 +76,7 @@ uint16_t CursorKey(uint8_t scan, Modifier modifier) {
     struct Codes {
         uint8_t scan, control, alt;
     };
-    static constexpr std::array<Codes, 10> Table = {{
+    static constexpr std::array<Codes, 10> table = {{
         {ScanHome, 0x77, 0x97},
         {ScanUp, 0x8D, 0x98},
         {ScanPgUp, 0x84, 0x99},
@@ -88,7 +88,7 @@ uint16_t CursorKey(uint8_t scan, Modifier modifier) {
         {ScanInsert, 0x92, 0xA2},
         {ScanDelete, 0x93, 0xA3},
     }};
-    for (const Codes& codes : Table) {
+    for (const Codes& codes : table) {
         if (codes.scan != scan) continue;
         if (modifier == Modifier::Control) return Extended(codes.control);
         if (modifier == Modifier::Alt) return Extended(codes.alt);

@@ -163,12 +163,12 @@ void HostTerminal::Draw(std::string& out) {
         caps_.autoMargins && !caps_.newlineGlitch && columns_ == TextColumns && rows_ == TextRows;
     int lastTextRow = -1;
     for (int row = 0; row < TextRows; ++row) {
-        const uint8_t* rowCells = cells + row * TextColumns * 2;
+        const uint8_t* rowCells = cells + static_cast<std::ptrdiff_t>(row) * TextColumns * 2;
         if (RowHoldsText(rowCells)) lastTextRow = row;
         for (int column = 0; column < TextColumns; ++column) {
-            const size_t index = static_cast<size_t>(row * TextColumns + column);
-            const uint8_t character = rowCells[2 * column];
-            const uint8_t attribute = rowCells[2 * column + 1];
+            const size_t index = static_cast<size_t>(row) * TextColumns + static_cast<size_t>(column);
+            const uint8_t character = rowCells[static_cast<std::ptrdiff_t>(column) * 2];
+            const uint8_t attribute = rowCells[static_cast<std::ptrdiff_t>(column) * 2 + 1];
             const uint32_t word = static_cast<uint32_t>(character | attribute << 8);
             if (shadow_[index] == word) continue;
             if (lastCellScrolls && row == TextRows - 1 && column == TextColumns - 1) continue;
@@ -314,8 +314,8 @@ bool HostTerminal::Invisible(uint8_t attribute) const {
 
 bool HostTerminal::RowHoldsText(const uint8_t* cells) const {
     for (int column = 0; column < TextColumns; ++column) {
-        const uint8_t character = cells[2 * column];
-        const uint8_t attribute = cells[2 * column + 1];
+        const uint8_t character = cells[static_cast<std::ptrdiff_t>(column) * 2];
+        const uint8_t attribute = cells[static_cast<std::ptrdiff_t>(column) * 2 + 1];
         if (Invisible(attribute)) continue;
         if (character != 0x00 && character != ' ' && character != 0xFF) return true;
         if ((attribute & 0x70) != 0) return true;  // a coloured or reverse background

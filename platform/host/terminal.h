@@ -148,7 +148,7 @@ private:
     std::array<char, 256> lineDrawingChar_{};
     ConsoleScreen console_;
 
-    std::array<uint32_t, TextColumns * TextRows> shadow_{};
+    std::array<uint32_t, size_t{TextColumns} * TextRows> shadow_{};
     std::array<std::string, 256> sgr_;
     std::array<bool, 256> sgrMade_{};
     std::string pen_;

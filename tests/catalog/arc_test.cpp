@@ -38,7 +38,7 @@ std::string Member(const std::string& nameField, uint32_t stored, uint32_t origi
 class ArcReader : public ::testing::Test {
 protected:
     EmulatedPc m;
-    Vncat vn{m.pc()};
+    Vncat vn{m.Machine()};
 
     // Catalogues bytes stored as name in the emulated current directory.
     void Catalog(const std::string& name, const std::string& bytes) {
@@ -223,8 +223,8 @@ TEST(ArcRun, CriticalErrorMidWalkEndsWithWhatWasRead) {
     m.AddFile("SAMPLE.ARC", Fixture("arc/sample.arc"));
     m.dos.InjectCriticalError("3Fh", 2, true);
     m.keyboard.TypeLater({KeyF3});
-    EXPECT_EQ(ExitDamaged, RunVncat(m.pc(), "/SAMPLE.ARC"));
-    EXPECT_EQ("vncat: SAMPLE.ARC: disk error reading the header at offset 34\n", m.errorOutput.str());
+    EXPECT_EQ(ExitDamaged, RunVncat(m.Machine(), "/SAMPLE.ARC"));
+    EXPECT_EQ("vncat: SAMPLE.ARC: disk error reading the header at offset 34\n", m.errorOutput.Text());
     EXPECT_EQ(0, m.dos.UserPrompts());
     EXPECT_EQ(
         SavedCatalog({HeaderLine("SAMPLE.ARC", 464), "", EntryLine("A.TX", 5, Date(1985, 1, 1), Time(0, 0)),
@@ -267,7 +267,7 @@ TEST(ArcAndPakRun, SavedCatalogsAgreeWithNomarch) {
             std::vector<uint16_t> keys(13, 0x1C0D);
             keys.push_back(KeyF3);
             m.keyboard.TypeLater(keys);
-            ASSERT_EQ(ExitOk, RunVncat(m.pc(), "/" + archive));
+            ASSERT_EQ(ExitOk, RunVncat(m.Machine(), "/" + archive));
 
             std::vector<std::string> saved;
             std::istringstream savedText(m.ReadFile("ARCLIST.TXT"));

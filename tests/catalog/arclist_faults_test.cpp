@@ -22,7 +22,7 @@ SaveRun RunWithKeys(EmulatedPc& m, const std::string& tail, std::vector<uint16_t
     SaveRun run;
     m.keyboard.OnWait([&] { run.statusRow = m.RowText(25); });
     m.keyboard.TypeLater(std::move(keys));
-    run.status = RunVncat(m.pc(), tail);
+    run.status = RunVncat(m.Machine(), tail);
     return run;
 }
 
@@ -31,7 +31,7 @@ TEST(ArclistFaults, ReadOnlyDirectoryTakesNoNewList) {
     m.AddFile("IN/A.ZIP", TwoMemberZip());
     m.SetReadOnly("IN", true);
     for (uint16_t key : {KeyF3, KeyF8}) {
-        m.errorOutput.str("");
+        m.errorOutput.SetText("");
         const SaveRun run = RunWithKeys(m, "/IN\\A.ZIP", {key, KeyEnter});
         // The list goes to the current directory, which is writable here.
         EXPECT_EQ(ExitOk, run.status);
@@ -43,11 +43,11 @@ TEST(ArclistFaults, ReadOnlyDirectoryTakesNoNewList) {
     locked.AddFile("A.ZIP", TwoMemberZip());
     locked.SetReadOnly("", true);
     for (uint16_t key : {KeyF3, KeyF8}) {
-        locked.errorOutput.str("");
+        locked.errorOutput.SetText("");
         const SaveRun run = RunWithKeys(locked, "/A.ZIP", {key, KeyEnter});
         EXPECT_NE(std::string::npos, run.statusRow.find("ARCLIST.TXT could not be written"));
         EXPECT_EQ(ExitFailure, run.status);
-        EXPECT_EQ("vncat: ARCLIST.TXT could not be written\n", locked.errorOutput.str());
+        EXPECT_EQ("vncat: ARCLIST.TXT could not be written\n", locked.errorOutput.Text());
         EXPECT_FALSE(locked.FileExists("ARCLIST.TXT"));
         EXPECT_EQ(0, locked.dos.UserPrompts());
     }
@@ -74,11 +74,11 @@ TEST(ArclistFaults, ListHeldByAnotherProgramIsLeftAsItWas) {
     m.AddFile("ARCLIST.TXT", "earlier catalog\r\n");
     m.dos.HoldFile("ARCLIST.TXT", true);
     for (uint16_t key : {KeyF3, KeyF8}) {
-        m.errorOutput.str("");
+        m.errorOutput.SetText("");
         const SaveRun run = RunWithKeys(m, "/A.ZIP", {key, KeyEnter});
         EXPECT_EQ(ExitFailure, run.status);
         EXPECT_NE(std::string::npos, run.statusRow.find("ARCLIST.TXT could not be written"));
-        EXPECT_EQ("vncat: ARCLIST.TXT could not be written\n", m.errorOutput.str());
+        EXPECT_EQ("vncat: ARCLIST.TXT could not be written\n", m.errorOutput.Text());
         EXPECT_EQ("earlier catalog\r\n", m.ReadFile("ARCLIST.TXT"));
         EXPECT_EQ(0, m.dos.OpenHandles());
     }
@@ -111,7 +111,7 @@ TEST(ArclistFaults, ControlBytesBecomeQuestionMarksInTheListOnly) {
     std::string screenRow;
     m.keyboard.OnWait([&] { screenRow = m.RowText(6); });
     m.keyboard.TypeLater({KeyF3});
-    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/A.ZIP"));
+    EXPECT_EQ(ExitOk, RunVncat(m.Machine(), "/A.ZIP"));
     // The screen holds the bytes themselves: the terminal shows their glyphs.
     EXPECT_EQ(hostile, screenRow.substr(2, hostile.size()));
     const std::string list = m.ReadFile("ARCLIST.TXT");

@@ -25,14 +25,14 @@ TEST(NumberText, LeadingBlankOrMinus) {
 // Sizes, counts and totals keep their true value up to 2^64 - 1, on every
 // line kind.
 TEST(NumberText, Unsigned64BitValuesShownWhole) {
-    constexpr uint64_t Max = UINT64_MAX;
-    EXPECT_EQ(" 18446744073709551615", NumberText(Max));
-    EXPECT_EQ("18446744073709551615", TrimmedNumberText(Max));
+    constexpr uint64_t max = UINT64_MAX;
+    EXPECT_EQ(" 18446744073709551615", NumberText(max));
+    EXPECT_EQ("18446744073709551615", TrimmedNumberText(max));
     EXPECT_EQ(" 9223372036854775808", NumberText(uint64_t{1} << 63));
-    EXPECT_EQ("Total: 18446744073709551615 bytes in 18446744073709551615 files.", TotalLine(Max, Max));
+    EXPECT_EQ("Total: 18446744073709551615 bytes in 18446744073709551615 files.", TotalLine(max, max));
     EXPECT_EQ("A            18446744073709551615 01-05-92  9:07a",
-              EntryLine("A", Max, Date(1992, 1, 5), Time(9, 7)));
-    EXPECT_EQ("Archive: A.ZIP  18446744073709551615 ", HeaderLine("A.ZIP", Max));
+              EntryLine("A", max, Date(1992, 1, 5), Time(9, 7)));
+    EXPECT_EQ("Archive: A.ZIP  18446744073709551615 ", HeaderLine("A.ZIP", max));
 }
 
 TEST(DosDate, Texts) {

@@ -132,8 +132,8 @@ TEST(DamagedArchives, ListWhatWasReadSayWhatWasWrongAndEndWithStatus3) {
             EXPECT_EQ("in " + std::to_string(c.listed) + " files.",
                       listing.lines.back().substr(listing.lines.back().rfind("in ")));
 
-        EXPECT_EQ(ExitDamaged, RunVncat(m.pc(), "/" + name));
-        EXPECT_EQ("vncat: " + name + ": " + c.notice + "\n", m.errorOutput.str());
+        EXPECT_EQ(ExitDamaged, RunVncat(m.Machine(), "/" + name));
+        EXPECT_EQ("vncat: " + name + ": " + c.notice + "\n", m.errorOutput.Text());
         EXPECT_EQ(0, m.dos.OpenHandles());
     }
 }
@@ -145,8 +145,8 @@ TEST(DamagedArchives, Zip64CountShowsItsTrueValue) {
     m.AddFile("Z64.ZIP", Fixture("regressions/zip/zip64count.zip"));
     const Listing listing = CatalogOf(m, "Z64.ZIP", CatalogZip);
     EXPECT_EQ("Total: 10 bytes in 18446744073709551615 files.", listing.lines.back());
-    EXPECT_EQ(ExitDamaged, RunVncat(m.pc(), "/Z64.ZIP"));
-    const std::string notice = m.errorOutput.str();
+    EXPECT_EQ(ExitDamaged, RunVncat(m.Machine(), "/Z64.ZIP"));
+    const std::string notice = m.errorOutput.Text();
     EXPECT_NE(std::string::npos, notice.find("after 1 of the 18446744073709551615 members")) << notice;
 }
 
@@ -170,8 +170,8 @@ TEST(DamagedArchives, WellFormedFixturesEndWithStatus0AndSayNothing) {
             m.AddFile(name, Fixture(fixture));
             // Through every page of a 500-member catalog.
             m.keyboard.TypeLater(std::vector<uint16_t>(13, KeyEnter));
-            EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/" + name));
-            EXPECT_EQ("", m.errorOutput.str());
+            EXPECT_EQ(ExitOk, RunVncat(m.Machine(), "/" + name));
+            EXPECT_EQ("", m.errorOutput.Text());
             ++runs;
         }
     }

@@ -37,8 +37,8 @@ WatchedRun Watched(const std::string& fixture, const std::string& name) {
     WatchedRun run;
     m.keyboard.OnWait([&] { run.screens.push_back(m.ScreenText()); });
     m.keyboard.TypeLater({KeyEsc});
-    run.status = RunVncat(m.pc(), "/" + name);
-    run.errorText = m.errorOutput.str();
+    run.status = RunVncat(m.Machine(), "/" + name);
+    run.errorText = m.errorOutput.Text();
     run.bells = m.dos.Bells();
     return run;
 }

@@ -14,7 +14,7 @@ namespace {
 class FileRoutinesTest : public ::testing::Test {
 protected:
     EmulatedPc m;
-    FileRoutines files{m.pc()};
+    FileRoutines files{m.Machine()};
 };
 
 TEST_F(FileRoutinesTest, OpenFailures) {

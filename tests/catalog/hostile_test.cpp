@@ -70,8 +70,8 @@ Catalogued CatalogFixture(const std::string& fixture, void (*reader)(Vncat&)) {
 int RunFixture(const std::string& fixture, const std::string& notice) {
     EmulatedPc m;
     m.AddFile(FileNameOf(fixture), Fixture("regressions/" + fixture));
-    const int status = RunVncat(m.pc(), "/" + FileNameOf(fixture));
-    const std::string said = m.errorOutput.str();
+    const int status = RunVncat(m.Machine(), "/" + FileNameOf(fixture));
+    const std::string said = m.errorOutput.Text();
     if (notice.empty())
         EXPECT_EQ("", said);
     else
@@ -144,7 +144,7 @@ TEST(HostileArchives, ControlBytesReachVideoMemoryButNotArclist) {
             }
         });
         m.keyboard.TypeLater({KeyF3});
-        EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/" + FileNameOf(fixture)));
+        EXPECT_EQ(ExitOk, RunVncat(m.Machine(), "/" + FileNameOf(fixture)));
         ASSERT_EQ(5u, shown.size());
         for (size_t i = 0; i < ControlNames.size(); ++i) {
             std::string expected = ListedControlName(kind.folder, ControlNames[i]);
@@ -165,7 +165,7 @@ TEST(HostileArchives, ControlBytesReachVideoMemoryButNotArclist) {
 }
 
 TEST(HostileArchives, CountsAndOffsetsPointingAwayStopTheWalk) {
-    constexpr uint64_t Uint64Max = std::numeric_limits<uint64_t>::max();
+    constexpr uint64_t uint64Max = std::numeric_limits<uint64_t>::max();
     struct Case {
         const char* fixture;
         void (*reader)(Vncat&);
@@ -182,7 +182,7 @@ TEST(HostileArchives, CountsAndOffsetsPointingAwayStopTheWalk) {
         {"zip/count65535.zip", CatalogZip, {{"ONE.", 10}, {"TWO.", 11}}, 65535, 3},
         {"zip/namepastend.zip", CatalogZip, {{"ONE.TXT", 10}}, 2, 2},
         // The count shows its true value, 18446744073709551615.
-        {"zip/zip64count.zip", CatalogZip, {{"ONE.TXT", 10}}, Uint64Max, 2},
+        {"zip/zip64count.zip", CatalogZip, {{"ONE.TXT", 10}}, uint64Max, 2},
         {"arc/sizepastend.arc", CatalogArc, oneTwoThree, 3, 3},
         {"arc/sizeself.arc", CatalogArc, oneTwoSelf, 3, 3},
         {"arc/cutheader.arc", CatalogArc, oneTwo, 2, 2},
@@ -258,7 +258,7 @@ TEST(HostilePictures, TallPictureWithTenBytesEndsAtTheEndOfTheFile) {
     EmulatedPc m;
     m.AddFile("TALL10.PCX", Fixture("regressions/pcx/tall10.pcx"));
     m.keyboard.TypeLater({KeyA, KeyEsc});
-    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/TALL10.PCX"));
+    EXPECT_EQ(ExitOk, RunVncat(m.Machine(), "/TALL10.PCX"));
     EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0}), m.graphics.PlaneBytes(0, 0, 11));
     EXPECT_EQ(2, m.keyboard.Waits());
     EXPECT_EQ(0, m.dos.OpenHandles());
@@ -272,7 +272,7 @@ TEST(HostilePictures, RunsWithNoRoomInALineAreDropped) {
         EmulatedPc m;
         m.AddFile("P.PCX", Fixture(std::string("regressions/") + fixture));
         m.keyboard.TypeLater({KeyA, KeyEsc});
-        EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/P.PCX"));
+        EXPECT_EQ(ExitOk, RunVncat(m.Machine(), "/P.PCX"));
         // Five runs in each of the two decodes, and the first plane set by
         // each decode.
         EXPECT_EQ(12u, m.ports.Written(SequencerDataPort).size());
@@ -282,18 +282,18 @@ TEST(HostilePictures, RunsWithNoRoomInALineAreDropped) {
 }
 
 TEST(HostileArchives, SparseThreeGibZipShowsItsSizeAndTheFailureScreen) {
-    constexpr int64_t Size = int64_t{3} << 30;
+    constexpr int64_t size = int64_t{3} << 30;
     EmulatedPc m;
-    m.AddSparseFile("BIG.ZIP", Size);
+    m.AddSparseFile("BIG.ZIP", size);
 
     const Listing listing = CatalogOf(m, "BIG.ZIP", CatalogZip);
-    EXPECT_EQ((std::vector<std::string>{HeaderLine("BIG.ZIP", Size)}), listing.lines);
+    EXPECT_EQ((std::vector<std::string>{HeaderLine("BIG.ZIP", size)}), listing.lines);
     EXPECT_NE(std::string::npos, listing.lines[0].find(" 3221225472"));
     EXPECT_EQ(0, listing.entryCount);
 
     std::string statusRow;
     m.keyboard.OnWait([&] { statusRow = m.RowText(25); });
-    EXPECT_EQ(ExitFailure, RunVncat(m.pc(), "/BIG.ZIP"));
+    EXPECT_EQ(ExitFailure, RunVncat(m.Machine(), "/BIG.ZIP"));
     EXPECT_NE(std::string::npos, statusRow.find("ZIP signature not found in BIG.ZIP"));
     EXPECT_EQ(0, m.dos.OpenHandles());
 }

@@ -170,7 +170,7 @@ void ExpectAgreement(const Case& c) {
     std::vector<uint16_t> keys(13, KeyEnter);
     keys.push_back(KeyF3);
     m.keyboard.TypeLater(keys);
-    const int status = RunVncat(m.pc(), "/" + archive);
+    const int status = RunVncat(m.Machine(), "/" + archive);
 
     if (!lister.recognised && c.rule == NameRule::Zip) {
         // unzip finds no end record: vncat shows its failure screen and
@@ -183,7 +183,7 @@ void ExpectAgreement(const Case& c) {
     // lister, the catalog lists no member. Where the lister stops on damage,
     // the run ends with status 3 and says why; else with 0 and nothing said.
     ASSERT_EQ(lister.failed ? ExitDamaged : ExitOk, status);
-    EXPECT_EQ(lister.failed, !m.errorOutput.str().empty()) << m.errorOutput.str();
+    EXPECT_EQ(lister.failed, !m.errorOutput.Text().empty()) << m.errorOutput.Text();
 
     std::vector<std::string> saved;
     std::istringstream savedText(m.ReadFile("ARCLIST.TXT"));
@@ -422,7 +422,7 @@ void ExpectKindAgreement(const KindCase& c) {
     std::vector<uint16_t> keys(13, KeyEnter);
     keys.push_back(KeyF3);
     m.keyboard.TypeLater(keys);
-    ASSERT_EQ(ExitOk, RunVncat(m.pc(), "/" + archive));
+    ASSERT_EQ(ExitOk, RunVncat(m.Machine(), "/" + archive));
     std::vector<std::string> saved;
     std::istringstream savedText(m.ReadFile("ARCLIST.TXT"));
     for (std::string line; std::getline(savedText, line);) {

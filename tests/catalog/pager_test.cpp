@@ -27,7 +27,7 @@ std::string NumberedLine(int i) {
 // The pager alone, on a catalog the test writes, inside the drawn window.
 struct PagerRig {
     EmulatedPc m{Adapter::VgaColor};
-    Vncat vn{m.pc()};
+    Vncat vn{m.Machine()};
     std::vector<std::string> atWaits;    // the screen at every key wait
     std::vector<std::string> presented;  // the screen at every drawing
 
@@ -153,7 +153,7 @@ TEST(Pager, UnseenPagesAreNotComposedYetSaveTheSame) {
     std::string saved[2];
     for (const bool seen : {true, false}) {
         PagerRig rig;
-        rig.m.pc().screenSeen = seen;
+        rig.m.Machine().screenSeen = seen;
         rig.Numbered(100);
         rig.vn.catalog.SetLine(5, "");
         rig.vn.catalog.SetLine(45, "   ");
@@ -202,11 +202,11 @@ TEST(Pager, ListingIsEveryPageAsShownWhateverTheKeys) {
         else
             expected += " " + NumberedLine(i) + "\n";
     }
-    EXPECT_EQ(expected, rig.m.standardOutput.str());
+    EXPECT_EQ(expected, rig.m.standardOutput.Text());
 
     PagerRig empty;
     EXPECT_TRUE(ListCatalog(empty.vn));
-    EXPECT_EQ("", empty.m.standardOutput.str());
+    EXPECT_EQ("", empty.m.standardOutput.Text());
 }
 
 TEST(Pager, OtherKeysAtThePromptDoNothing) {
@@ -332,7 +332,7 @@ TEST(PagerRun, ExampleArchiveSavedByteForByte) {
     std::string atPrompt;
     m.keyboard.OnWait([&] { atPrompt = m.ScreenText(); });
     m.keyboard.TypeLater({KeyF3});
-    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/test.zip"));
+    EXPECT_EQ(ExitOk, RunVncat(m.Machine(), "/test.zip"));
 
     const std::string entryA = "A.TXT             100 01-05-92  9:07a";
     const std::string entryB = "B.TXT             200 04-12-93  1:05p";
@@ -365,7 +365,7 @@ TEST(PagerRun, ExampleArchiveSavedByteForByte) {
         " \r\n";
     EXPECT_EQ(expected, m.ReadFile("ARCLIST.TXT"));
     EXPECT_EQ(user, m.ScreenText());
-    EXPECT_EQ("", m.errorOutput.str());
+    EXPECT_EQ("", m.errorOutput.Text());
 }
 
 // The demo archive across two pages, a key between them, then F8 with no
@@ -376,7 +376,7 @@ TEST(PagerRun, TwoPageArchiveThenAppend) {
     std::vector<std::string> atWaits;
     m.keyboard.OnWait([&] { atWaits.push_back(m.ScreenText()); });
     m.keyboard.TypeLater({KeyEnter, KeyF8});
-    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/pages.zip"));
+    EXPECT_EQ(ExitOk, RunVncat(m.Machine(), "/pages.zip"));
     ASSERT_EQ(2u, atWaits.size());
     EXPECT_EQ(Status(1, 2), RowOf(atWaits[0], 25));
     EXPECT_EQ(0u, RowOf(atWaits[1], 4).find("\xB3 F0039.TXT"));

@@ -37,7 +37,7 @@ const std::vector<Entry> ThreeTen = {
 class PakReader : public ::testing::Test {
 protected:
     EmulatedPc m;
-    Vncat vn{m.pc()};
+    Vncat vn{m.Machine()};
 
     void Catalog(const std::string& name, const std::string& bytes) {
         m.AddFile(name, bytes);

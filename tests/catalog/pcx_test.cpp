@@ -65,7 +65,7 @@ std::string ReadFixture(const std::string& name) {
 int Show(EmulatedPc& m, const std::string& file, std::vector<uint16_t> keys = {}) {
     m.AddFile("P.PCX", file);
     m.keyboard.TypeLater(std::move(keys));
-    return RunVncat(m.pc(), "/P.PCX");
+    return RunVncat(m.Machine(), "/P.PCX");
 }
 
 std::vector<uint8_t> Bytes(size_t n, uint8_t value) { return std::vector<uint8_t>(n, value); }
@@ -84,7 +84,7 @@ class DisplayKindTest : public ::testing::TestWithParam<KindCase> {};
 TEST_P(DisplayKindTest, FindsKindAndEgaMemory) {
     EmulatedPc m(GetParam().adapter);
     int16_t kind = -1, memory = -1;
-    GetDisplayKind(m.pc(), kind, memory);
+    GetDisplayKind(m.Machine(), kind, memory);
     EXPECT_EQ(GetParam().kind, kind);
     EXPECT_EQ(GetParam().memory, memory);
 }
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(EveryAdapter, DisplayKindTest,
 TEST(DisplayKind, PlainMonochromeAdapterReadsTheStatusPort32769Times) {
     EmulatedPc m(Adapter::Monochrome);
     int16_t kind = 0, memory = 0;
-    GetDisplayKind(m.pc(), kind, memory);
+    GetDisplayKind(m.Machine(), kind, memory);
     EXPECT_EQ(32769, m.ports.ReadCount(0x3BA));
 }
 
@@ -130,7 +130,7 @@ TEST(ShowPcx, OtherDisplaysShowNothingAndSaySo) {
         for (const std::string& entry : m.log) EXPECT_EQ(std::string::npos, entry.find("AH=3Dh")) << entry;
         EXPECT_EQ(1, status);
         EXPECT_EQ("vncat: P.PCX: pictures are shown only on an EGA or VGA colour display\n",
-                  m.errorOutput.str());
+                  m.errorOutput.Text());
     }
 }
 
@@ -152,7 +152,7 @@ TEST(ShowPcx, Draws640x350PictureOverThePrompts) {
         while (band < 15 && starts[band + 1] <= y) ++band;
         for (int x = 0; x < GraphicsWidth; ++x) ASSERT_EQ(band, planes.PixelAt(x, y)) << x << "," << y;
     }
-    EXPECT_EQ(0, m.errorOutput.str().size());
+    EXPECT_EQ(0, m.errorOutput.Text().size());
 }
 
 TEST(ShowPcx, Draws640x480PictureBelowTheVisibleScreenToo) {
@@ -175,8 +175,8 @@ TEST(ShowPcx, PicturesForOtherScreensAreRefusedAfterThePrompts) {
         EXPECT_EQ(0, m.dos.OpenHandles());
         EXPECT_EQ(Bytes(80, 0), m.graphics.PlaneBytes(3, 0, 80)) << name;
         EXPECT_NE(std::string::npos,
-                  m.errorOutput.str().find("only pictures for a 640-pixel-wide EGA or VGA"))
-            << m.errorOutput.str();
+                  m.errorOutput.Text().find("only pictures for a 640-pixel-wide EGA or VGA"))
+            << m.errorOutput.Text();
     }
 }
 
@@ -212,7 +212,8 @@ TEST_P(HeaderTest, DrawsOrRefuses) {
     EXPECT_EQ(c.drawn ? Bytes(80, 0x5A) : Bytes(80, 0), m.graphics.PlaneBytes(0, 0, 80));
     EXPECT_EQ(c.drawn ? 1 : 0, m.keyboard.Waits());
     EXPECT_EQ(c.drawn ? 0 : 1, status);
-    EXPECT_EQ(c.drawn ? std::string() : "vncat: P.PCX: " + std::string(c.notice) + "\n", m.errorOutput.str());
+    EXPECT_EQ(c.drawn ? std::string() : "vncat: P.PCX: " + std::string(c.notice) + "\n",
+              m.errorOutput.Text());
     EXPECT_FALSE(m.graphics.GraphicsModeActive());
 }
 
@@ -403,7 +404,7 @@ TEST(ShowPcx, UnopenablePictureReturnsToTextModeAndSaysSo) {
     EXPECT_EQ(1, m.graphics.TextModeSets());
     EXPECT_EQ(0, m.keyboard.Waits());
     EXPECT_EQ(0, m.dos.UserPrompts());
-    EXPECT_EQ("vncat: P.PCX: cannot be opened for reading\n", m.errorOutput.str());
+    EXPECT_EQ("vncat: P.PCX: cannot be opened for reading\n", m.errorOutput.Text());
 }
 
 TEST(ShowPcx, GraphicsModeTheDisplayCannotShowIsReported) {
@@ -412,7 +413,7 @@ TEST(ShowPcx, GraphicsModeTheDisplayCannotShowIsReported) {
     EXPECT_EQ(1, Show(m, PcxFile({}, Line80(0x5A))));
     EXPECT_EQ(0, m.graphics.TextModeSets());
     EXPECT_EQ(0, m.keyboard.Waits());
-    EXPECT_EQ("vncat: P.PCX: libchafa.so.0 cannot be loaded\n", m.errorOutput.str());
+    EXPECT_EQ("vncat: P.PCX: libchafa.so.0 cannot be loaded\n", m.errorOutput.Text());
 }
 
 }  // namespace

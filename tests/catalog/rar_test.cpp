@@ -127,13 +127,13 @@ TEST(RarReader, EncryptedHeadersAreSaidOnTheStatusRow) {
             if (statusRow.empty()) statusRow = m.RowText(25);
         });
         m.keyboard.TypeLater({KeyEnter, KeyF3});
-        EXPECT_EQ(ExitFailure, RunVncat(m.pc(), "/" + name));
+        EXPECT_EQ(ExitFailure, RunVncat(m.Machine(), "/" + name));
         const std::string message = "Headers of " + name + " are encrypted";
         const std::string pad((80 - message.size()) / 2, ' ');
         EXPECT_EQ(pad + message + std::string(80 - pad.size() - message.size(), ' '), statusRow);
         EXPECT_EQ(1, m.dos.Bells());
         EXPECT_EQ("vncat: " + name + ": headers are encrypted; the archive cannot be listed\n",
-                  m.errorOutput.str());
+                  m.errorOutput.Text());
         // Nothing is offered for saving.
         EXPECT_FALSE(m.FileExists("ARCLIST.TXT"));
     }

@@ -209,8 +209,8 @@ TEST_P(ReaderFaults, DiskErrorMidWalkEndsTheWalk) {
     m.AddFile(name, bytes);
     const DiskError& error = row.diskErrors.front();
     m.dos.InjectCriticalError(error.function, error.nthCall, error.sticky);
-    EXPECT_EQ(ExitDamaged, RunVncat(m.pc(), "/" + name));
-    EXPECT_EQ("vncat: " + name + ": " + row.diskErrorNotice + "\n", m.errorOutput.str());
+    EXPECT_EQ(ExitDamaged, RunVncat(m.Machine(), "/" + name));
+    EXPECT_EQ("vncat: " + name + ": " + row.diskErrorNotice + "\n", m.errorOutput.Text());
     EXPECT_EQ(0, m.dos.UserPrompts());
     EXPECT_EQ(0, m.dos.OpenHandles());
 }
@@ -239,7 +239,7 @@ TEST_P(ReaderFaults, ReadsAReadOnlyArchiveAndSaysWhenOneCannotBeOpened) {
         }
         std::string statusRow;
         m.keyboard.OnWait([&] { statusRow = m.RowText(25); });
-        Vncat vn(m.pc());
+        Vncat vn(m.Machine());
         vn.ArchivePath = vn.ArchiveName = name;
         row.reader(vn);
         EXPECT_EQ(0, vn.catalog.EntryCount);
@@ -259,8 +259,8 @@ TEST_P(ReaderFaults, SavesTheCatalogWithF3) {
     EmulatedPc m;
     m.AddFile(name, Fixture(row.savedFixture));
     m.keyboard.TypeLater({KeyF3});
-    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "/" + name));
-    EXPECT_EQ("", m.errorOutput.str());
+    EXPECT_EQ(ExitOk, RunVncat(m.Machine(), "/" + name));
+    EXPECT_EQ("", m.errorOutput.Text());
     std::string expected = "\r\n";
     for (const std::string& line : row.savedLines) expected += " " + line + "\r\n";
     const std::string saved = m.ReadFile("ARCLIST.TXT");

@@ -49,7 +49,7 @@ TEST(Regressions, EveryKeptInputEndsWithinTheCatalog) {
             const std::string name = std::string("FILE.") + kind.folder;
             m.AddFile(name, readertest::Fixture("regressions/" + std::string(kind.folder) + "/" +
                                                 path.filename().string()));
-            Vncat vn(m.pc());
+            Vncat vn(m.Machine());
             vn.MonitorType = vn.screen.GetMonitorType();
             vn.ScreenColor = ColorWindow;
             vn.ArchivePath = name;

@@ -59,7 +59,7 @@ protected:
 
 TEST_F(VncatRun, UsageScreenWithoutSavingTheScreen) {
     m.FillUserScreen();
-    EXPECT_EQ(ExitUsage, RunVncat(m.pc(), ""));
+    EXPECT_EQ(ExitUsage, RunVncat(m.Machine(), ""));
     for (int row = 1; row <= 25; ++row) {
         if (row == 10) continue;
         EXPECT_EQ(std::string(80, ' '), m.RowText(row));
@@ -68,7 +68,7 @@ TEST_F(VncatRun, UsageScreenWithoutSavingTheScreen) {
     EXPECT_EQ(7, m.AttributeAt(10, 28));
     EXPECT_EQ(7, m.AttributeAt(25, 80));
     EXPECT_EQ(0, m.display.Saves());
-    EXPECT_EQ(ExitUsage, RunVncat(m.pc(), "test.zip"));
+    EXPECT_EQ(ExitUsage, RunVncat(m.Machine(), "test.zip"));
 }
 
 TEST_F(VncatRun, HelpAndVersionLeaveTheScreenAlone) {
@@ -77,34 +77,34 @@ TEST_F(VncatRun, HelpAndVersionLeaveTheScreenAlone) {
     std::string help;
     for (const char* tail : {"--help", "-h", "  --help"}) {
         EmulatedPc pc;
-        EXPECT_EQ(ExitOk, RunVncat(pc.pc(), tail));
-        help = pc.standardOutput.str();
+        EXPECT_EQ(ExitOk, RunVncat(pc.Machine(), tail));
+        help = pc.standardOutput.Text();
         EXPECT_TRUE(help.starts_with("Usage: vncat /filename\n")) << tail;
     }
     for (const char* part : {"two slashes: vncat //home/me/game.zip", "F3 saves", "F8 appends", "Esc",
                              "Exit status: 0", "2 usage", "See vncat(1)."})
         EXPECT_NE(std::string::npos, help.find(part)) << part;
-    EXPECT_EQ(ExitOk, RunVncat(m.pc(), "--version"));
-    EXPECT_EQ("vncat 1.6.0\n", m.standardOutput.str());
+    EXPECT_EQ(ExitOk, RunVncat(m.Machine(), "--version"));
+    EXPECT_EQ("vncat 1.6.0\n", m.standardOutput.Text());
     EXPECT_EQ(user, m.ScreenText());
     EXPECT_EQ(0, m.display.Saves());
     // Anything else without a "/" is the usage screen; off a terminal the
     // usage line goes to standard error.
-    EXPECT_EQ(ExitUsage, RunVncat(m.pc(), "--HELP"));
-    EXPECT_EQ("", m.errorOutput.str());
-    m.pc().standardOutputIsTerminal = false;
-    EXPECT_EQ(ExitUsage, RunVncat(m.pc(), "-x"));
-    EXPECT_EQ("Usage: vncat /filename (vncat --help tells more)\n", m.errorOutput.str());
+    EXPECT_EQ(ExitUsage, RunVncat(m.Machine(), "--HELP"));
+    EXPECT_EQ("", m.errorOutput.Text());
+    m.Machine().standardOutputIsTerminal = false;
+    EXPECT_EQ(ExitUsage, RunVncat(m.Machine(), "-x"));
+    EXPECT_EQ("Usage: vncat /filename (vncat --help tells more)\n", m.errorOutput.Text());
 }
 
 TEST_F(VncatRun, APictureOffATerminalIsRefused) {
     m.AddFile("PIC.PCX", std::string(200, '\x0A'));
-    m.pc().standardOutputIsTerminal = false;
-    EXPECT_EQ(ExitFailure, RunVncat(m.pc(), "/pic.pcx"));
+    m.Machine().standardOutputIsTerminal = false;
+    EXPECT_EQ(ExitFailure, RunVncat(m.Machine(), "/pic.pcx"));
     EXPECT_EQ("vncat: PIC.PCX: a picture is shown only with a terminal on standard output\n",
-              m.errorOutput.str());
+              m.errorOutput.Text());
     EXPECT_EQ(0, m.keyboard.Waits());
-    EXPECT_EQ("", m.standardOutput.str());
+    EXPECT_EQ("", m.standardOutput.Text());
 }
 
 TEST_F(VncatRun, MissingFileBlanksAndGivesTheScreenBackExactly) {
@@ -114,7 +114,7 @@ TEST_F(VncatRun, MissingFileBlanksAndGivesTheScreenBackExactly) {
         for (int col = 1; col <= 80; ++col) before.push_back(m.AttributeAt(row, col));
     const std::string text = m.ScreenText();
     Record();
-    EXPECT_EQ(ExitFailure, RunVncat(m.pc(), "/missing.zip"));
+    EXPECT_EQ(ExitFailure, RunVncat(m.Machine(), "/missing.zip"));
     ASSERT_FALSE(drawings.empty());
     EXPECT_EQ(std::string(25, ' '), std::string(drawings.back().substr(0, 25)));
     EXPECT_EQ(text, m.ScreenText());
@@ -122,16 +122,16 @@ TEST_F(VncatRun, MissingFileBlanksAndGivesTheScreenBackExactly) {
     for (int row = 1; row <= 25; ++row)
         for (int col = 1; col <= 80; ++col) after.push_back(m.AttributeAt(row, col));
     EXPECT_EQ(before, after);
-    EXPECT_EQ("vncat: MISSING.ZIP: no such file\n", m.errorOutput.str());
+    EXPECT_EQ("vncat: MISSING.ZIP: no such file\n", m.errorOutput.Text());
     EXPECT_EQ(0, m.keyboard.Waits());
     EXPECT_FALSE(m.videoBios.CursorHidden());
 }
 
 TEST_F(VncatRun, NoControlByteOfANameReachesStandardError) {
-    EXPECT_EQ(ExitFailure, RunVncat(m.pc(),
+    EXPECT_EQ(ExitFailure, RunVncat(m.Machine(),
                                     "/\x1b]0;owned\x07\x9b"
                                     "2J.zip"));
-    EXPECT_EQ("vncat: ?]0;OWNED??2J.ZIP: no such file\n", m.errorOutput.str());
+    EXPECT_EQ("vncat: ?]0;OWNED??2J.ZIP: no such file\n", m.errorOutput.Text());
 }
 
 TEST_F(VncatRun, RefusedNamesAndEmptyFiles) {
@@ -146,9 +146,9 @@ TEST_F(VncatRun, RefusedNamesAndEmptyFiles) {
         {"/" + std::string(79, 'A'), "vncat: file name longer than 78 characters\n"},
     };
     for (const Case& c : cases) {
-        m.errorOutput.str("");
-        EXPECT_EQ(ExitFailure, RunVncat(m.pc(), c.tail));
-        EXPECT_EQ(c.notice, m.errorOutput.str());
+        m.errorOutput.SetText("");
+        EXPECT_EQ(ExitFailure, RunVncat(m.Machine(), c.tail));
+        EXPECT_EQ(c.notice, m.errorOutput.Text());
     }
 }
 
@@ -157,7 +157,7 @@ TEST_F(VncatRun, UnknownExtensionDrawsTheWindowThenGivesTheScreenBack) {
     m.FillUserScreen();
     const std::string text = m.ScreenText();
     Record();
-    EXPECT_EQ(ExitFailure, RunVncat(m.pc(), "/readme.txt"));
+    EXPECT_EQ(ExitFailure, RunVncat(m.Machine(), "/readme.txt"));
     ASSERT_FALSE(drawings.empty());
     const std::string& window = drawings.back();
     auto row = [&](int r) { return window.substr(static_cast<size_t>(r - 1) * 81, 80); };
@@ -169,14 +169,14 @@ TEST_F(VncatRun, UnknownExtensionDrawsTheWindowThenGivesTheScreenBack) {
     EXPECT_EQ(rule, row(3));
     EXPECT_EQ(text, m.ScreenText());
     EXPECT_EQ("vncat: README.TXT: not an archive or picture (ZIP, ARC, LZH, PAK, ZOO, ARJ, RAR, EXE, PCX)\n",
-              m.errorOutput.str());
+              m.errorOutput.Text());
 }
 
 TEST_F(VncatRun, ScreenColourAndStatusRow) {
     m.AddFile("README.TXT", "hello");
     std::vector<std::pair<uint8_t, uint8_t>> attributes;
     m.display.onPresent = [&] { attributes.emplace_back(m.AttributeAt(12, 40), m.AttributeAt(25, 40)); };
-    RunVncat(m.pc(), "/README.TXT");
+    RunVncat(m.Machine(), "/README.TXT");
     ASSERT_FALSE(attributes.empty());
     EXPECT_EQ(23, attributes.back().first);
     EXPECT_EQ(112, attributes.back().second);
@@ -187,7 +187,7 @@ TEST_F(VncatRun, ScreenColourAndStatusRow) {
     mono.display.onPresent = [&] {
         attributes.emplace_back(mono.AttributeAt(12, 40), mono.AttributeAt(25, 40));
     };
-    RunVncat(mono.pc(), "/README.TXT");
+    RunVncat(mono.Machine(), "/README.TXT");
     EXPECT_EQ(7, attributes.back().first);
 }
 
@@ -207,7 +207,7 @@ TEST(VncatBlink, SetUpAndCleanUpByMonitorType) {
     for (const Case& c : cases) {
         EmulatedPc m(c.adapter);
         m.AddFile("A.DAT", "x");
-        RunVncat(m.pc(), "/A.DAT");
+        RunVncat(m.Machine(), "/A.DAT");
         std::vector<std::string> blink;
         for (const auto& e : m.log) {
             if (e.rfind("OUT 3", 0) == 0 || e.rfind("INT 10h AX=1003h", 0) == 0) blink.push_back(e);
@@ -221,7 +221,7 @@ TEST(VncatCursor, HiddenWhileRunningAndShownAtTheEnd) {
     m.AddFile("A.DAT", "x");
     bool hiddenDuring = false;
     m.display.onPresent = [&] { hiddenDuring = hiddenDuring || m.videoBios.CursorHidden(); };
-    RunVncat(m.pc(), "/A.DAT");
+    RunVncat(m.Machine(), "/A.DAT");
     EXPECT_TRUE(hiddenDuring);
     EXPECT_FALSE(m.videoBios.CursorHidden());
 }

@@ -23,7 +23,7 @@ const std::string ProgressText = "Please wait... Searching for ZIP signature at 
 // Runs the reader alone on one archive, with the window's colour set.
 struct ReaderRig {
     EmulatedPc m{Adapter::VgaColor};
-    Vncat vn{m.pc()};
+    Vncat vn{m.Machine()};
     std::vector<std::string> progress;  // each new text of row 12 while reading
 
     void Read(const std::string& bytes, const std::string& name = "TEST.ZIP") {
@@ -166,10 +166,12 @@ TEST_F(ZipReader, FailureScreenBellAndKeyWait) {
     });
     m.keyboard.TypeLater({KeyEnter});
     Read(FixtureBytes("zip/notzip1000.zip"), "NOTZIP.ZIP");
-    const auto Row = [&](int row) { return atWait.substr(static_cast<size_t>(row - 1) * 81, 80); };
-    EXPECT_EQ(std::string(24, ' ') + "Run PKZIPFIX.EXE by PKWARE Inc." + std::string(25, ' '), Row(12));
-    EXPECT_EQ(std::string(22, ' ') + "the syntax is PKZIPFIX NOTZIP.ZIP" + std::string(25, ' '), Row(13));
-    EXPECT_EQ(std::string(20, ' ') + "ZIP signature not found in NOTZIP.ZIP" + std::string(23, ' '), Row(25));
+    const auto rowAtWait = [&](int row) { return atWait.substr(static_cast<size_t>(row - 1) * 81, 80); };
+    EXPECT_EQ(std::string(24, ' ') + "Run PKZIPFIX.EXE by PKWARE Inc." + std::string(25, ' '), rowAtWait(12));
+    EXPECT_EQ(std::string(22, ' ') + "the syntax is PKZIPFIX NOTZIP.ZIP" + std::string(25, ' '),
+              rowAtWait(13));
+    EXPECT_EQ(std::string(20, ' ') + "ZIP signature not found in NOTZIP.ZIP" + std::string(23, ' '),
+              rowAtWait(25));
     EXPECT_EQ((std::vector<uint8_t>{ColorAdvice, ColorWindow, ColorStatus}), colours);
     EXPECT_EQ(1, m.dos.Bells());
     EXPECT_EQ(1, m.keyboard.Waits());
@@ -186,9 +188,9 @@ TEST_F(ZipReader, LongPathMessagesStayOnTheirRows) {
     std::string atWait;
     m.keyboard.OnWait([&] { atWait = m.ScreenText(); });
     Read(FixtureBytes("zip/notzip300.zip"), name);
-    const auto Row = [&](int row) { return atWait.substr(static_cast<size_t>(row - 1) * 81, 80); };
-    EXPECT_EQ(("the syntax is PKZIPFIX " + name).substr(0, 80), Row(13));
-    EXPECT_EQ(("ZIP signature not found in " + name).substr(0, 80), Row(25));
+    const auto rowAtWait = [&](int row) { return atWait.substr(static_cast<size_t>(row - 1) * 81, 80); };
+    EXPECT_EQ(("the syntax is PKZIPFIX " + name).substr(0, 80), rowAtWait(13));
+    EXPECT_EQ(("ZIP signature not found in " + name).substr(0, 80), rowAtWait(25));
     EXPECT_EQ(ColorStatus, m.AttributeAt(25, 1));
 }
 
@@ -350,7 +352,7 @@ TEST_F(ZipReader, LargeDirectoryReadInBlocksWithoutOverlap) {
     EXPECT_EQ(TotalLine(30000, 30000), vn.catalog.Line(504));
     EXPECT_LE(DosReads(), static_cast<int>(bytes.size() / 65535) + 6);
     // Only a header that crosses a block's end is read again (its start).
-    EXPECT_LE(BytesAsked(), static_cast<long long>(bytes.size()) + 4 + 40 * 100);
+    EXPECT_LE(BytesAsked(), static_cast<long long>(bytes.size()) + 4 + 40LL * 100);
 }
 
 // Whole runs: the failure and "cannot open" paths show no catalog and end
@@ -361,20 +363,20 @@ TEST(ZipRun, NoCatalogAfterTheFailureScreen) {
     const std::string user = m.ScreenText();
     m.AddFile("NOTZIP.ZIP", FixtureBytes("zip/notzip5000.zip"));
     m.keyboard.TypeLater({KeyEnter, KeyF3});
-    EXPECT_EQ(ExitFailure, RunVncat(m.pc(), "/notzip.zip"));
+    EXPECT_EQ(ExitFailure, RunVncat(m.Machine(), "/notzip.zip"));
     EXPECT_FALSE(m.FileExists("ARCLIST.TXT"));
     EXPECT_EQ(1, m.keyboard.Waits());
     EXPECT_EQ(user, m.ScreenText());
     EXPECT_EQ("vncat: NOTZIP.ZIP: ZIP signature not found (no end of central directory record)\n",
-              m.errorOutput.str());
+              m.errorOutput.Text());
 
     EmulatedPc n;
     n.AddFile("TWO.ZIP", FixtureBytes("zip/two.zip"));
     n.dos.InjectCriticalError("3Dh", 1);
     n.keyboard.TypeLater({KeyEnter, KeyF3});
-    EXPECT_EQ(ExitFailure, RunVncat(n.pc(), "/two.zip"));
+    EXPECT_EQ(ExitFailure, RunVncat(n.Machine(), "/two.zip"));
     EXPECT_FALSE(n.FileExists("ARCLIST.TXT"));
-    EXPECT_EQ("vncat: TWO.ZIP: cannot be opened for reading\n", n.errorOutput.str());
+    EXPECT_EQ("vncat: TWO.ZIP: cannot be opened for reading\n", n.errorOutput.Text());
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(Picture, ComposesPixelsThroughThePaletteRegisters) {
     m.graphics.SetPaletteRegister(0, 2);        // background green
     std::vector<uint8_t> rgb;
     ComposePicture(m.graphics.Planes(), rgb);
-    ASSERT_EQ(size_t{640 * 350 * 3}, rgb.size());
+    ASSERT_EQ(size_t{640} * 350 * 3, rgb.size());
     auto pixel = [&](int x, int y) {
         const size_t at = (size_t(y) * 640 + x) * 3;
         return uint32_t{rgb[at]} << 16 | uint32_t{rgb[at + 1]} << 8 | rgb[at + 2];
@@ -170,7 +170,7 @@ TEST(ConsoleFont, ReadsPsf1WithItsUnicodeTable) {
     // Two glyphs in a 256-glyph font: glyph 1 is "A", glyph 2 is the full
     // block; the table maps U+0041 to glyph 1 and U+2588 to glyph 2.
     std::string bytes = {0x36, 0x04, 0x02, 0x0E};
-    std::string glyphs(256 * 14, '\0');
+    std::string glyphs(size_t{256} * 14, '\0');
     for (int line = 0; line < 14; ++line) glyphs[14 + line] = static_cast<char>(0x10 + line);
     for (int line = 0; line < 14; ++line) glyphs[28 + line] = static_cast<char>(0xFF);
     bytes += glyphs;
@@ -210,7 +210,7 @@ TEST(ConsoleFont, ReadsPsf2WithUtf8Table) {
 TEST(ConsoleFont, RefusesMissingFilesAndOtherSizes) {
     EXPECT_FALSE(LoadConsoleFont("/nonexistent/font.psf.gz"));
     const auto path =
-        WriteTemp("psf16-", std::string{0x36, 0x04, 0x00, 0x10} + std::string(256 * 16, '\x01'));
+        WriteTemp("psf16-", std::string{0x36, 0x04, 0x00, 0x10} + std::string(size_t{256} * 16, '\x01'));
     EXPECT_FALSE(LoadConsoleFont(path.string()));
     std::filesystem::remove(path);
 }
@@ -234,7 +234,7 @@ TEST(ConsoleFont, DebianVga14FontGivesCodePage437Glyphs) {
 // libchafa.
 
 TEST(Chafa, DrawsSymbolsOrSixelsAsTheTerminalTakesThem) {
-    std::vector<uint8_t> rgb(640 * 350 * 3, 0);
+    std::vector<uint8_t> rgb(size_t{640} * 350 * 3, 0);
     for (size_t i = 0; i < rgb.size() / 2; i += 3) rgb[i] = 0xAA;  // top half red
     {
         ChafaLibrary chafa;

@@ -33,7 +33,7 @@ TEST_P(MonitorTypeTest, DetectsCodeSegmentAndSnowPort) {
     const DetectionCase& c = GetParam();
     EmulatedPc m;
     m.SetAdapter(c.config);
-    TextScreen screen(m.pc());
+    TextScreen screen(m.Machine());
     EXPECT_EQ(c.code, screen.GetMonitorType());
     EXPECT_EQ(c.segment, screen.VideoSegment());
     EXPECT_EQ(c.snowPort, screen.SnowPort());
@@ -84,14 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MonitorType, HerculesTestIsBoundedAt32768Reads) {
     EmulatedPc m(Adapter::Monochrome);
-    TextScreen screen(m.pc());
+    TextScreen screen(m.Machine());
     EXPECT_EQ(1, screen.GetMonitorType());
     EXPECT_EQ(1 + 32768, m.ports.ReadCount(0x3BA));
 }
 
 TEST(MonitorType, SecondCallTouchesNeitherBiosNorPorts) {
     EmulatedPc m(Adapter::Cga);
-    TextScreen screen(m.pc());
+    TextScreen screen(m.Machine());
     const int16_t first = screen.GetMonitorType();
     const size_t calls = m.log.size();
     const int portReads = m.ports.ReadCount(0x3BA) + m.ports.ReadCount(0x3DA);
@@ -103,7 +103,7 @@ TEST(MonitorType, SecondCallTouchesNeitherBiosNorPorts) {
 TEST(MonitorType, DetectionLeavesInterruptFlagAlone) {
     for (Adapter adapter : {Adapter::Hercules, Adapter::Monochrome, Adapter::Cga}) {
         EmulatedPc m(adapter);
-        TextScreen screen(m.pc());
+        TextScreen screen(m.Machine());
         screen.GetMonitorType();
         EXPECT_TRUE(m.cpu.InterruptsEnabled());
         EXPECT_EQ(0, std::count(m.log.begin(), m.log.end(), "CLI"));
@@ -112,7 +112,7 @@ TEST(MonitorType, DetectionLeavesInterruptFlagAlone) {
 
 TEST(MonitorType, FirstDrawingCallRunsDetection) {
     EmulatedPc m(Adapter::Hercules);
-    TextScreen screen(m.pc());
+    TextScreen screen(m.Machine());
     screen.PrintAt("X", 1, 1, 7);
     EXPECT_EQ(0xB000, screen.VideoSegment());
     EXPECT_EQ('X', m.memory.ReadByte(0xB000, 0));
@@ -120,7 +120,7 @@ TEST(MonitorType, FirstDrawingCallRunsDetection) {
 
 TEST(SnowAvoidance, InterruptsAreOffDuringExactlyOneCellStore) {
     EmulatedPc m(Adapter::Cga);
-    TextScreen screen(m.pc());
+    TextScreen screen(m.Machine());
     screen.GetMonitorType();
     m.log.clear();
     m.logVideoWrites = true;
@@ -138,7 +138,7 @@ TEST(SnowAvoidance, InterruptsAreOffDuringExactlyOneCellStore) {
 
 TEST(SnowAvoidance, NoWaitingWithoutSnowPort) {
     EmulatedPc m(Adapter::VgaColor);
-    TextScreen screen(m.pc());
+    TextScreen screen(m.Machine());
     screen.PrintAt("AB", 1, 1, 23);
     screen.FillBox(1, 1, 2, 2, 7);
     EXPECT_EQ(0, m.ports.ReadCount(0x3DA));

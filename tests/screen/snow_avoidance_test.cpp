@@ -52,7 +52,7 @@ class CgaSnow : public ::testing::TestWithParam<SnowCase> {};
 TEST_P(CgaSnow, EveryCellIsTouchedAtTheStartOfItsOwnRetraceWithInterruptsOff) {
     const SnowCase& c = GetParam();
     EmulatedPc m(Adapter::Cga);
-    TextScreen screen(m.pc());
+    TextScreen screen(m.Machine());
     ASSERT_EQ(MonitorCga, screen.GetMonitorType());
     ASSERT_EQ(CgaStatusPort, screen.SnowPort());
     m.FillUserScreen();

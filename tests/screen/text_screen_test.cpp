@@ -12,7 +12,7 @@ namespace {
 class TextScreenTest : public ::testing::Test {
 protected:
     EmulatedPc m{Adapter::VgaColor};
-    TextScreen screen{m.pc()};
+    TextScreen screen{m.Machine()};
     uint8_t Byte(uint32_t offset) const { return m.memory.ReadByte(0xB800, static_cast<uint16_t>(offset)); }
 };
 
@@ -49,7 +49,7 @@ TEST_F(TextScreenTest, PrintAtEmptyTextWritesNothing) {
 }
 
 TEST_F(TextScreenTest, FortyColumnModeStride) {
-    m.adapter().columns = 40;
+    m.AdapterSettings().columns = 40;
     screen.PrintAt("Q", 2, 1, 7);
     EXPECT_EQ('Q', Byte(80));
 }
@@ -168,7 +168,7 @@ TEST_F(TextScreenTest, WholeScreenComesBackExactly) {
 }
 
 TEST_F(TextScreenTest, ActivePageOneIsSavedFromTheSecondPage) {
-    m.adapter().activePage = 1;
+    m.AdapterSettings().activePage = 1;
     m.memory.WriteWord(0xB800 + 256, 0, 0x1741);  // page 1 starts 4096/16 paragraphs later
     std::vector<int16_t> buffer(1, 0);
     screen.SaveScreen(1, 1, 1, 1, buffer, ActivePage);
@@ -183,7 +183,7 @@ TEST_F(TextScreenTest, SmallBufferIsNeverOverrun) {
 }
 
 TEST_F(TextScreenTest, FiveArgumentFormUsesStartOfBuffer) {
-    m.adapter().activePage = 1;
+    m.AdapterSettings().activePage = 1;
     m.memory.WriteWord(0xB800, 0, 0x0742);
     std::vector<int16_t> buffer(2026, 0);
     screen.SaveScreen(1, 1, 25, 80, std::span<int16_t>(buffer).subspan(1));
@@ -209,7 +209,7 @@ TEST(WaitKey, CodesOfKeys) {
                           {0x4F00, -79}, {0x5000, -80},  {0x5100, -81}, {0x0000, 0}};
     for (const Case& c : cases) {
         EmulatedPc m;
-        TextScreen screen(m.pc());
+        TextScreen screen(m.Machine());
         m.keyboard.TypeLater({c.key});
         EXPECT_EQ(c.value, screen.WaitKey()) << std::hex << c.key;
     }
@@ -217,7 +217,7 @@ TEST(WaitKey, CodesOfKeys) {
 
 TEST(WaitKey, KeysTypedBeforeTheWaitAreThrownAway) {
     EmulatedPc m;
-    TextScreen screen(m.pc());
+    TextScreen screen(m.Machine());
     m.keyboard.TypeAhead({0x1E61, KeyF3, KeyEsc});
     m.keyboard.TypeLater({KeyF8});
     EXPECT_EQ(-66, screen.WaitKey());

@@ -45,7 +45,7 @@ struct Listing {
 
 // Runs one reader over the named file of the emulated PC.
 inline Listing CatalogOf(EmulatedPc& m, const std::string& name, void (*reader)(Vncat&)) {
-    Vncat vn(m.pc());
+    Vncat vn(m.Machine());
     vn.MonitorType = vn.screen.GetMonitorType();
     vn.ArchivePath = name;
     vn.ArchiveName = name;

@@ -32,8 +32,8 @@ inline SavedRun RunSaved(const std::string& fixture, const std::string& name, si
     keys.push_back(KeyF3);
     m.keyboard.TypeLater(keys);
     SavedRun run;
-    run.status = RunVncat(m.pc(), "/" + name);
-    run.errorText = m.errorOutput.str();
+    run.status = RunVncat(m.Machine(), "/" + name);
+    run.errorText = m.errorOutput.Text();
     run.bells = m.dos.Bells();
     run.waits = m.keyboard.Waits();
     if (m.FileExists("ARCLIST.TXT")) run.arclist = m.ReadFile("ARCLIST.TXT");

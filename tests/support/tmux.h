@@ -97,4 +97,4 @@ private:
 #define START_PANE(pane, workspace)                                                     \
     if (!::vantrel::tmuxtest::TmuxInstalled()) GTEST_SKIP() << "tmux is not installed"; \
     ::vantrel::tmuxtest::TmuxPane pane(workspace);                                      \
-    ASSERT_TRUE(pane.Started()) << pane.Capture()
+    ASSERT_TRUE((pane).Started()) << (pane).Capture()

@@ -17,11 +17,11 @@ TEST(ReadCmos, SelectsAndReadsWithInterruptsOffOnlyAroundThePortPair) {
     EmulatedPc m;
     m.cmos.Set(CmosRegister::Equipment, 0xFF);
     m.log.clear();
-    EXPECT_EQ(255, ReadCmos(m.pc(), 0x14));
+    EXPECT_EQ(255, ReadCmos(m.Machine(), 0x14));
     EXPECT_EQ((std::vector<std::string>{"CLI", "OUT 070h,14h", "CMOS 14h=FFh", "STI"}), m.log);
     EXPECT_TRUE(m.cpu.InterruptsEnabled());
     // Only the low eight bits select, and the number goes out unchanged.
-    EXPECT_EQ(0, ReadCmos(m.pc(), 0x0110));
+    EXPECT_EQ(0, ReadCmos(m.Machine(), 0x0110));
     EXPECT_EQ((std::vector<uint8_t>{0x14, 0x10}), m.ports.Written(CmosSelectPort));
     EXPECT_EQ(0, m.cmos.DataWrites());
 }
@@ -40,7 +40,7 @@ TEST(CmosFacts, MathChipFromBit1OfTheEquipmentByte) {
     for (const auto& [equipment, text] : cases) {
         EmulatedPc m;
         m.cmos.Set(CmosRegister::Equipment, equipment);
-        EXPECT_EQ(text, MathChipText(m.pc())) << int{equipment};
+        EXPECT_EQ(text, MathChipText(m.Machine())) << int{equipment};
     }
 }
 
@@ -63,7 +63,7 @@ TEST(CmosFacts, EachFloppyDriveFromItsOwnFourBits) {
         EmulatedPc m;
         m.cmos.Set(CmosRegister::FloppyTypes, c.types);
         std::string a = "old", b = "old";
-        FloppyTexts(m.pc(), a, b);
+        FloppyTexts(m.Machine(), a, b);
         EXPECT_EQ(c.a, a);
         EXPECT_EQ(c.b, b);
         EXPECT_EQ(std::vector<uint8_t>{0x10}, m.cmos.Reads());
@@ -92,7 +92,7 @@ TEST(CmosFacts, HardDisksReadTheirExtendedTypeOnlyForType15) {
         m.cmos.Set(CmosRegister::HardDisk1ExtendedType, 47);
         m.cmos.Set(CmosRegister::HardDisk2ExtendedType, 35);
         std::string disk1, disk2;
-        HardDiskTexts(m.pc(), disk1, disk2);
+        HardDiskTexts(m.Machine(), disk1, disk2);
         EXPECT_EQ(c.disk1, disk1);
         EXPECT_EQ(c.disk2, disk2);
         EXPECT_EQ(c.reads, m.cmos.Reads());
@@ -116,7 +116,7 @@ TEST(CmosFacts, MemorySizesInKilobytesNeverNegative) {
         m.cmos.Set(CmosRegister::ExtendedMemoryLow, c.extendedLow);
         m.cmos.Set(CmosRegister::ExtendedMemoryHigh, c.extendedHigh);
         uint32_t conventional = 1, extended = 1;
-        MemorySizes(m.pc(), conventional, extended);
+        MemorySizes(m.Machine(), conventional, extended);
         EXPECT_EQ(c.conventional, conventional);
         EXPECT_EQ(c.extended, extended);
         EXPECT_EQ((std::vector<uint8_t>{0x15, 0x16, 0x17, 0x18}), m.cmos.Reads());

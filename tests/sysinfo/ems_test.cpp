@@ -20,7 +20,7 @@ TEST(EmsInstalled, ConfirmedDriverAnswersMinusOneAndIsNotAskedAgain) {
     EmulatedPc m;
     m.drivers.InstallEms();
     m.log.clear();
-    Ems ems(m.pc());
+    Ems ems(m.Machine());
     EXPECT_EQ(-1, ems.EmsInstalled());
     EXPECT_EQ(0xE000, ems.EmsPageFrame());
     EXPECT_EQ((std::vector<std::string>{"INT 21h AH=35h AL=67h", "INT 67h AH=41h"}), m.log);
@@ -37,14 +37,14 @@ TEST(EmsInstalled, AnyOtherNameIsNoDriverAndNoEmsFunctionIsCalled) {
         EmsConfig config;
         config.deviceName = name;
         m.drivers.InstallEms(config);
-        Ems ems(m.pc());
+        Ems ems(m.Machine());
         EXPECT_EQ(0, ems.EmsInstalled());
         EXPECT_EQ(0, ems.EmsVersion());
         EXPECT_EQ(0, ems.EmsTotalPages());
         EXPECT_EQ(0, Count(m.log, "INT 67h"));
     }
     EmulatedPc bare;  // the vector 67h left at 0000:0000
-    Ems ems(bare.pc());
+    Ems ems(bare.Machine());
     EXPECT_EQ(0, ems.EmsInstalled());
     EXPECT_EQ(0, Count(bare.log, "INT 67h"));
 }
@@ -54,7 +54,7 @@ TEST(EmsInstalled, RefusedPageFrameCountsAsPresentButGivesNoFigures) {
     EmsConfig config;
     config.pageFrameStatus = 0x80;
     m.drivers.InstallEms(config);
-    Ems ems(m.pc());
+    Ems ems(m.Machine());
     const int16_t installed = ems.EmsInstalled();
     EXPECT_NE(0, installed);
     EXPECT_NE(-1, installed);
@@ -71,7 +71,7 @@ TEST(EmsInstalled, RefusedPageFrameCountsAsPresentButGivesNoFigures) {
 TEST(EmsQueries, WithoutAConfirmedDriverGiveZeroWithoutAsking) {
     EmulatedPc m;
     m.drivers.InstallEms();
-    Ems ems(m.pc());
+    Ems ems(m.Machine());
     EXPECT_EQ(0, ems.EmsVersion());
     EXPECT_EQ(0, ems.EmsTotalPages());
     EXPECT_EQ(0, ems.EmsFreePages());
@@ -85,7 +85,7 @@ TEST(EmsVersion, BcdVersionByteTimesTen) {
         EmsConfig config;
         config.versionBcd = bcd;
         m.drivers.InstallEms(config);
-        Ems ems(m.pc());
+        Ems ems(m.Machine());
         ASSERT_EQ(-1, ems.EmsInstalled());
         EXPECT_EQ(version, ems.EmsVersion()) << int{bcd};
     }
@@ -97,7 +97,7 @@ TEST(EmsQueries, EveryCallAsksTheDriverAfreshAndAFailedAnswerIsZero) {
     config.totalPages = 256;
     config.freePages = 100;
     m.drivers.InstallEms(config);
-    Ems ems(m.pc());
+    Ems ems(m.Machine());
     ASSERT_EQ(-1, ems.EmsInstalled());
     EXPECT_EQ(256, ems.EmsTotalPages());
     EXPECT_EQ(100, ems.EmsFreePages());

@@ -35,7 +35,7 @@ TEST(GetCpuType, TellsEachGenerationAndLeavesFlagsAndStackAsFound) {
                 const uint32_t before = m.cpu.Flags();
                 const bool interrupts = m.cpu.InterruptsEnabled();
 
-                EXPECT_EQ(model.code, GetCpuType(m.pc()));
+                EXPECT_EQ(model.code, GetCpuType(m.Machine()));
                 EXPECT_EQ(before, m.cpu.Flags());
                 EXPECT_EQ(stackPointer, m.cpu.StackPointer());
                 EXPECT_EQ(interrupts, m.cpu.InterruptsEnabled());
@@ -51,8 +51,8 @@ TEST(GetCpuType, TellsEachGenerationAndLeavesFlagsAndStackAsFound) {
 TEST(GetCpuType, SameAnswerEveryCall) {
     EmulatedPc m;
     m.cpu.SetModel(CpuModel::I80386);
-    EXPECT_EQ(386, GetCpuType(m.pc()));
-    EXPECT_EQ(386, GetCpuType(m.pc()));
+    EXPECT_EQ(386, GetCpuType(m.Machine()));
+    EXPECT_EQ(386, GetCpuType(m.Machine()));
 }
 
 TEST(GetDosVersion, MajorTimesHundredPlusMinor) {
@@ -65,7 +65,7 @@ TEST(GetDosVersion, MajorTimesHundredPlusMinor) {
         EmulatedPc m;
         m.dos.SetVersion(c.major, c.minor);
         m.log.clear();
-        EXPECT_EQ(c.version, GetDosVersion(m.pc()));
+        EXPECT_EQ(c.version, GetDosVersion(m.Machine()));
         EXPECT_EQ(std::vector<std::string>{"INT 21h AH=30h"}, m.log);
     }
 }
@@ -85,7 +85,7 @@ TEST(GetEquipment, FloppiesParallelAndSerialFromTheEquipmentWord) {
         EmulatedPc m;
         m.memory.WriteWord(BiosDataSegment, EquipmentWordOffset, c.word);
         int16_t floppies = -1, parallel = -1, serial = -1;
-        GetEquipment(m.pc(), floppies, parallel, serial);
+        GetEquipment(m.Machine(), floppies, parallel, serial);
         EXPECT_EQ(c.floppies, floppies);
         EXPECT_EQ(c.parallel, parallel);
         EXPECT_EQ(c.serial, serial);

@@ -86,7 +86,7 @@ protected:
         userScreen = Capture(m);
         m.keyboard.TypeLater({key});
         m.keyboard.OnWait([this] { report = Capture(m); });
-        status = RunVnsys(m.pc());
+        status = RunVnsys(m.Machine());
         return report;
     }
     int Count(const std::string& prefix) const {
@@ -185,11 +185,11 @@ TEST_F(VnsysRun, ReportAsTextWhenStandardOutputIsNotATerminal) {
         SCOPED_TRACE(c.expected.substr(0, 60));
         EmulatedPc pc(c.adapter);
         SetUp486(pc, c.managers);
-        pc.pc().standardOutputIsTerminal = false;
+        pc.Machine().standardOutputIsTerminal = false;
         pc.FillUserScreen();
         const std::string user = pc.ScreenText();
-        EXPECT_EQ(0, RunVnsys(pc.pc()));
-        EXPECT_EQ(c.expected, pc.standardOutput.str());
+        EXPECT_EQ(0, RunVnsys(pc.Machine()));
+        EXPECT_EQ(c.expected, pc.standardOutput.Text());
         EXPECT_EQ(0, pc.keyboard.Waits());
         EXPECT_EQ(0, pc.display.Saves());
         EXPECT_EQ(user, pc.ScreenText());
@@ -201,15 +201,15 @@ TEST(VnsysOptions, HelpAndVersionOnStandardOutput) {
         EmulatedPc m;
         m.FillUserScreen();
         const std::string user = m.ScreenText();
-        EXPECT_EQ(0, RunVnsys(m.pc(), tail));
-        EXPECT_TRUE(m.standardOutput.str().starts_with("Usage: vnsys\n")) << tail;
-        EXPECT_NE(std::string::npos, m.standardOutput.str().find("See vnsys(1)."));
+        EXPECT_EQ(0, RunVnsys(m.Machine(), tail));
+        EXPECT_TRUE(m.standardOutput.Text().starts_with("Usage: vnsys\n")) << tail;
+        EXPECT_NE(std::string::npos, m.standardOutput.Text().find("See vnsys(1)."));
         EXPECT_EQ(user, m.ScreenText());
         EXPECT_EQ(0, m.keyboard.Waits());
     }
     EmulatedPc m;
-    EXPECT_EQ(0, RunVnsys(m.pc(), "--version"));
-    EXPECT_EQ("vnsys 1.6.0\n", m.standardOutput.str());
+    EXPECT_EQ(0, RunVnsys(m.Machine(), "--version"));
+    EXPECT_EQ("vnsys 1.6.0\n", m.standardOutput.Text());
 }
 
 TEST_F(VnsysRun, ValuesEndInTheirColumns) {
@@ -269,7 +269,7 @@ TEST_F(VnsysRun, EarlyExitOnAn8086LeavesTheScreenUntouched) {
         machine.cpu.SetModel(model);
         machine.FillUserScreen();
         const Screen before = Capture(machine);
-        EXPECT_EQ(0, RunVnsys(machine.pc()));
+        EXPECT_EQ(0, RunVnsys(machine.Machine()));
         EXPECT_EQ(before.rows, Capture(machine).rows);
         EXPECT_EQ(before.attributes, Capture(machine).attributes);
         EXPECT_EQ(0, machine.display.Saves());
@@ -307,7 +307,7 @@ TEST_F(VnsysRun, EachAdapterGivesItsCardMonitorAndColour) {
         SetUp486(machine);
         Screen shown;
         machine.keyboard.OnWait([&] { shown = Capture(machine); });
-        RunVnsys(machine.pc());
+        RunVnsys(machine.Machine());
         ASSERT_EQ(25u, shown.rows.size());
         const std::string monitorLine =
             "Monitor" + std::string(23 - std::string(c.monitor).size(), ' ') + c.monitor;
@@ -332,7 +332,7 @@ TEST_F(VnsysRun, DosTextFromMajorAndMinor) {
         machine.dos.SetVersion(c.major, c.minor);
         Screen shown;
         machine.keyboard.OnWait([&] { shown = Capture(machine); });
-        RunVnsys(machine.pc());
+        RunVnsys(machine.Machine());
         ASSERT_EQ(25u, shown.rows.size());
         const std::string text = c.text;
         EXPECT_EQ("DOS" + std::string(27 - text.size(), ' ') + text, shown.rows[6].substr(7, 30));
@@ -387,7 +387,7 @@ TEST_F(VnsysRun, AnyKeyEndsTheWaitAndGivesTheScreenBack) {
         machine.FillUserScreen();
         const Screen before = Capture(machine);
         machine.keyboard.TypeLater({key, KeyEsc});
-        EXPECT_EQ(0, RunVnsys(machine.pc()));
+        EXPECT_EQ(0, RunVnsys(machine.Machine()));
         EXPECT_EQ(1, machine.keyboard.Waits()) << key;
         EXPECT_EQ(0, machine.keyboard.ExhaustedWaits()) << key;
         EXPECT_EQ(before.rows, Capture(machine).rows) << key;

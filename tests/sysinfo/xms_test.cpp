@@ -28,7 +28,7 @@ bool AllSlotsFree(const Xms& xms) {
 TEST(XmsInstalled, FindsTheDriverOnceAndRegistersTheExitRoutineOnce) {
     EmulatedPc m;
     m.drivers.InstallXms();
-    Xms xms(m.pc());
+    Xms xms(m.Machine());
     EXPECT_EQ(-1, xms.XmsInstalled());
     EXPECT_EQ((FarPtr{0x0D20, 0x0010}), xms.XmsEntry());
     EXPECT_EQ(1, m.dos.ExitRoutinesRegistered());
@@ -39,7 +39,7 @@ TEST(XmsInstalled, FindsTheDriverOnceAndRegistersTheExitRoutineOnce) {
 
 TEST(XmsInstalled, NoDriverLeavesTheRecordUntouched) {
     EmulatedPc m;
-    Xms xms(m.pc());
+    Xms xms(m.Machine());
     EXPECT_EQ(0, xms.XmsInstalled());
     EXPECT_EQ(0, m.dos.ExitRoutinesRegistered());
     XmsInfo info;
@@ -54,7 +54,7 @@ TEST(XmsInstalled, NoDriverLeavesTheRecordUntouched) {
 TEST(GetXmsInfo, FillsTheRecordAndGivesBackProbeBlockAndHighMemoryArea) {
     EmulatedPc m;
     m.drivers.InstallXms();  // 3.00, revision 2.09, 64 free handles, 15000/15360 K, UMB of 6144 paragraphs
-    Xms xms(m.pc());
+    Xms xms(m.Machine());
     ASSERT_EQ(-1, xms.XmsInstalled());
     m.log.clear();
     XmsInfo info;
@@ -83,7 +83,7 @@ TEST(GetXmsInfo, VersionWordsHighBytePlainLowByteBcd) {
         config.version = word;
         config.revision = word;
         m.drivers.InstallXms(config);
-        Xms xms(m.pc());
+        Xms xms(m.Machine());
         xms.XmsInstalled();
         XmsInfo info;
         xms.GetXmsInfo(info);
@@ -97,7 +97,7 @@ TEST(GetXmsInfo, HighMemoryAreaInUseIsNotReleased) {
     XmsConfig config;
     config.hmaInUse = true;
     m.drivers.InstallXms(config);
-    Xms xms(m.pc());
+    Xms xms(m.Machine());
     xms.XmsInstalled();
     XmsInfo info;
     info.HmaFree = 5;
@@ -125,7 +125,7 @@ TEST(GetXmsInfo, LargestUmbOnlyWhenTheDriverTellsASmallerBlock) {
         config.umbError = c.error;
         config.largestUmbParagraphs = c.paragraphs;
         m.drivers.InstallXms(config);
-        Xms xms(m.pc());
+        Xms xms(m.Machine());
         xms.XmsInstalled();
         XmsInfo info;
         info.LargestUmbBytes = 1;
@@ -139,7 +139,7 @@ TEST(GetXmsInfo, RefusedProbeBlockGivesNoHandleCountAndTheRestAsUsual) {
     XmsConfig config;
     config.refuseAllocation = true;
     m.drivers.InstallXms(config);
-    Xms xms(m.pc());
+    Xms xms(m.Machine());
     xms.XmsInstalled();
     m.log.clear();
     XmsInfo info;
@@ -160,7 +160,7 @@ TEST(GetXmsInfo, KilobyteFiguresAbove32767StayPositive) {
     config.totalFreeK = 65535;
     config.largestFreeK = 40000;
     m.drivers.InstallXms(config);
-    Xms xms(m.pc());
+    Xms xms(m.Machine());
     xms.XmsInstalled();
     XmsInfo info;
     xms.GetXmsInfo(info);
@@ -174,7 +174,7 @@ TEST(XmsExitRoutine, FreesAProbeBlockWhoseFreeFailedAtProgramEnd) {
     config.failingFrees = 1;
     m.drivers.InstallXms(config);
     {
-        Xms xms(m.pc());
+        Xms xms(m.Machine());
         xms.XmsInstalled();
         XmsInfo info;
         xms.GetXmsInfo(info);
@@ -190,7 +190,7 @@ TEST(XmsExitRoutine, FreesAProbeBlockWhoseFreeFailedAtProgramEnd) {
 TEST(XmsExitRoutine, FreesEveryRecordedHandleInSlotOrderAndKeepsTheSlots) {
     EmulatedPc m;
     m.drivers.InstallXms();
-    Xms xms(m.pc());
+    Xms xms(m.Machine());
     xms.XmsInstalled();
     std::vector<uint16_t> handles;
     for (int i = 0; i < 33; ++i) handles.push_back(xms.XmsAlloc(1));
@@ -212,7 +212,7 @@ TEST(XmsAlloc, RefusalIsHandleZeroAndNotRecorded) {
     XmsConfig config;
     config.refuseAllocation = true;
     m.drivers.InstallXms(config);
-    Xms xms(m.pc());
+    Xms xms(m.Machine());
     xms.XmsInstalled();
     EXPECT_EQ(0, xms.XmsAlloc(1));
     EXPECT_TRUE(AllSlotsFree(xms));

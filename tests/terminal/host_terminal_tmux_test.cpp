@@ -253,8 +253,8 @@ TEST(HostTerminalInTmux, Cp437FramesShowAsBoxGlyphsAndOnlyGlyphsReachThePty) {
 // left out, and what stands between SO and SI (the terminal's line drawing
 // set) as the glyphs the VT100 letters name.
 std::vector<std::string> ShownLines(const std::string& capture) {
-    static const std::regex Sgr("\x1b\\[[0-9;]*m");
-    const std::string text = std::regex_replace(capture, Sgr, "");
+    static const std::regex sgr("\x1b\\[[0-9;]*m");
+    const std::string text = std::regex_replace(capture, sgr, "");
     const std::string letters = "qxlkmjtuwvn";
     const std::vector<std::string> glyphs = {"\u2500", "\u2502", "\u250C", "\u2510", "\u2514", "\u2518",
                                              "\u251C", "\u2524", "\u252C", "\u2534", "\u253C"};

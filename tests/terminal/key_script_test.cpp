@@ -62,12 +62,12 @@ struct EmulatedRun {
 
 EmulatedRun EmulatedRunWith(const std::string& archive, const std::vector<uint16_t>& keys) {
     EmulatedPc emulated;
-    emulated.pc().standardOutputIsTerminal = false;
+    emulated.Machine().standardOutputIsTerminal = false;
     emulated.AddFile("PAGES.ZIP", archive);
     emulated.keyboard.TypeLater(keys);
-    EXPECT_EQ(ExitOk, RunVncat(emulated.pc(), "/PAGES.ZIP"));
+    EXPECT_EQ(ExitOk, RunVncat(emulated.Machine(), "/PAGES.ZIP"));
     return {emulated.FileExists("ARCLIST.TXT") ? emulated.ReadFile("ARCLIST.TXT") : std::string(),
-            emulated.standardOutput.str()};
+            emulated.standardOutput.Text()};
 }
 
 std::string EmulatedList(const std::string& archive, const std::vector<uint16_t>& keys) {

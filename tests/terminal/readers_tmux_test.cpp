@@ -69,7 +69,7 @@ TEST(ReadersInTmux, OneArchiveOfEachKindIsShownAndSavedWithF3) {
         EmulatedPc emulated;
         emulated.AddFile(kind.name, bytes);
         emulated.keyboard.TypeLater({KeyF3});
-        ASSERT_EQ(ExitOk, RunVncat(emulated.pc(), std::string("/") + kind.name));
+        ASSERT_EQ(ExitOk, RunVncat(emulated.Machine(), std::string("/") + kind.name));
         const std::string expected = emulated.ReadFile("ARCLIST.TXT");
         const std::vector<std::string> lines = SavedLines(expected);
         ASSERT_GE(lines.size(), 4u);

@@ -45,13 +45,13 @@ struct Outcome {
 Outcome OnTheEmulatedPc(const std::string& name, const std::string& bytes) {
     EmulatedPc m;
     // As on the host run: no terminal on standard output.
-    m.pc().standardOutputIsTerminal = false;
-    m.pc().screenSeen = false;
+    m.Machine().standardOutputIsTerminal = false;
+    m.Machine().screenSeen = false;
     m.AddFile(name, bytes);
     m.keyboard.TypeLater(std::vector<uint16_t>(KeyCount, KeyF8));
     Outcome outcome;
-    outcome.status = RunVncat(m.pc(), "/" + name);
-    outcome.errorOutput = m.errorOutput.str();
+    outcome.status = RunVncat(m.Machine(), "/" + name);
+    outcome.errorOutput = m.errorOutput.Text();
     if (m.FileExists("ARCLIST.TXT")) outcome.arclist = m.ReadFile("ARCLIST.TXT");
     return outcome;
 }

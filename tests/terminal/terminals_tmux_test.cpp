@@ -42,7 +42,7 @@ std::string EmulatedList(const std::vector<uint16_t>& keys) {
     EmulatedPc emulated;
     emulated.AddFile("PAGES.ZIP", ziptest::FixtureBytes("zip/pages45.zip"));
     emulated.keyboard.TypeLater(keys);
-    EXPECT_EQ(ExitOk, RunVncat(emulated.pc(), "/pages.zip"));
+    EXPECT_EQ(ExitOk, RunVncat(emulated.Machine(), "/pages.zip"));
     return emulated.ReadFile("ARCLIST.TXT");
 }
 

@@ -40,10 +40,10 @@ ProgramRun RunIn(const fs::path& directory, const std::string& command, const st
 // output that is not a terminal.
 std::string EmulatedListing(const std::string& fixture, const std::string& name) {
     EmulatedPc emulated;
-    emulated.pc().standardOutputIsTerminal = false;
+    emulated.Machine().standardOutputIsTerminal = false;
     emulated.AddFile(name, ReadAll(fs::path(FIXTURES_DIR) / fixture));
-    EXPECT_EQ(ExitOk, RunVncat(emulated.pc(), "/" + name));
-    return emulated.standardOutput.str();
+    EXPECT_EQ(ExitOk, RunVncat(emulated.Machine(), "/" + name));
+    return emulated.standardOutput.Text();
 }
 
 TEST(UnixNames, EachNameGivesItsCatalogOrItsRefusal) {

@@ -116,7 +116,7 @@ TEST(WaitsInTmux, PagerResizedTooSmallAndBackDrawsThePageAgain) {
     EmulatedPc emulated;
     emulated.AddFile("PAGES.ZIP", archive);
     emulated.keyboard.TypeLater({KeyEnter, KeyF3});
-    ASSERT_EQ(ExitOk, RunVncat(emulated.pc(), "/pages.zip"));
+    ASSERT_EQ(ExitOk, RunVncat(emulated.Machine(), "/pages.zip"));
     const std::string expected = emulated.ReadFile("ARCLIST.TXT");
 
     Workspace workspace("vantrel-waits");
