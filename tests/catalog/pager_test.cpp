@@ -207,6 +207,13 @@ TEST(Pager, ListingIsEveryPageAsShownWhateverTheKeys) {
     PagerRig empty;
     EXPECT_TRUE(ListCatalog(empty.vn));
     EXPECT_EQ("", empty.m.standardOutput.str());
+
+    // Output that nothing can read back (/dev/null) is not composed at all.
+    PagerRig discarded;
+    discarded.Numbered(100);
+    discarded.m.pc().standardOutputDiscarded = true;
+    EXPECT_TRUE(ListCatalog(discarded.vn));
+    EXPECT_EQ("", discarded.m.standardOutput.str());
 }
 
 TEST(Pager, OtherKeysAtThePromptDoNothing) {
