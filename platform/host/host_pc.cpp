@@ -150,7 +150,7 @@ HostPc::HostPc(int argc, char** argv, MachineFacts facts)
     memory_.WriteWord(BiosDataSegment, VideoPageLengthOffset, 4096);
     // The text screen starts blank, as the programs would find a cleared one.
     const uint16_t segment = kind_ == HostDisplayKind::VgaMono ? MonoTextSegment : ColorTextSegment;
-    for (uint16_t i = 0; i < 2000; ++i) memory_.WriteWord(segment, static_cast<uint16_t>(2 * i), 0x0720);
+    memory_.FillCells(segment, 0, 0x0720, false, 2000);
     if (facts == MachineFacts::Equipment) {
         memory_.WriteWord(BiosDataSegment, EquipmentWordOffset, HostEquipmentWord());
     }
