@@ -158,12 +158,12 @@ bool HostHasFpu(const fs::path& root) {
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) return false;
         // The words of the first flags line, between blanks.
-        constexpr std::string_view Blanks = " \t\v\f\r";
+        constexpr std::string_view blanks = " \t\v\f\r";
         std::string_view words = line.substr(colon + 1);
-        for (size_t start = words.find_first_not_of(Blanks); start != std::string_view::npos;
-             start = words.find_first_not_of(Blanks)) {
+        for (size_t start = words.find_first_not_of(blanks); start != std::string_view::npos;
+             start = words.find_first_not_of(blanks)) {
             words.remove_prefix(start);
-            const size_t end = std::min(words.find_first_of(Blanks), words.size());
+            const size_t end = std::min(words.find_first_of(blanks), words.size());
             if (words.substr(0, end) == "fpu") fpu = true;
             words.remove_prefix(end);
         }
