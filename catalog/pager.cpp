@@ -152,7 +152,7 @@ void ShowCatalog(Vncat& vn) {
 
 bool ListCatalog(Vncat& vn) {
     const CatalogModel& catalog = vn.catalog;
-    if (catalog.EntryCount < 1) return true;
+    if (catalog.EntryCount < 1 || vn.pc.standardOutputDiscarded) return true;
     const int shownLines = catalog.EntryCount + 4;
     const std::string blankLeftLine(ColumnWidth, ' ');
     std::string text = "\n";

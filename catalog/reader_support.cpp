@@ -28,8 +28,6 @@ bool OpenArchive(Vncat& vn, int& handle) {
 }
 
 bool BeginCatalog(Vncat& vn, ArchiveCatalog& archive) {
-    // The time zone for UnixTimeToDos, read once for the whole catalog.
-    tzset();
     vn.catalog.CreateCatalogLines();
     archive.lineCount = 0;
     if (!OpenArchive(vn, archive.handle)) return false;
@@ -82,6 +80,8 @@ uint32_t Crc32(std::span<const uint8_t> bytes) {
 }
 
 void UnixTimeToDos(int64_t unixTime, uint16_t& date, uint16_t& time) {
+    // localtime_r reads the time zone at its first call only: catalogs with
+    // no Unix times never read it, the others read it once.
     const std::time_t seconds = static_cast<std::time_t>(unixTime);
     std::tm converted{};
     const std::tm* local = localtime_r(&seconds, &converted);

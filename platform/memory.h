@@ -2,8 +2,10 @@
 // the interrupt vector table, the BIOS data area and the text video buffers.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -76,6 +78,11 @@ public:
         const uint32_t address = Linear(segment, offset);
         const bool contiguous =
             !readObserver_ && uint32_t{offset} + 2 * count <= 0x10000 && address + 2 * count <= Size;
+        // Cells are stored low byte first, as a little-endian host keeps words.
+        if (contiguous && std::endian::native == std::endian::little) {
+            std::memcpy(words, bytes_.get() + address, 2 * count);
+            return;
+        }
         for (size_t i = 0; i < count; ++i) {
             words[i] =
                 static_cast<int16_t>(contiguous ? bytes_[address + 2 * i] | bytes_[address + 2 * i + 1] << 8
@@ -83,6 +90,11 @@ public:
         }
     }
     void WriteWords(uint16_t segment, uint16_t offset, const int16_t* words, size_t count) {
+        if (uint8_t* at = WritableRun(segment, offset, 2 * count);
+            at != nullptr && std::endian::native == std::endian::little) {
+            std::memcpy(at, words, 2 * count);
+            return;
+        }
         StoreCells(
             segment, offset, count, [&](size_t i) { return static_cast<uint16_t>(words[i]); }, false);
     }

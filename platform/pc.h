@@ -52,6 +52,9 @@ struct Pc {
     // standard output is not a terminal, so that pages nobody sees are not
     // composed; the emulated PC keeps it, as its tests look at every screen.
     bool screenSeen = true;
+    // Standard output is a sink nothing can be read back from (/dev/null):
+    // text written there is not composed at all.
+    bool standardOutputDiscarded = false;
 };
 
 }  // namespace vantrel

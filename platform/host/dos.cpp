@@ -421,13 +421,13 @@ DosResult<uint16_t> HostDos::Read(uint16_t handle, std::span<uint8_t> buffer) {
         if (cached) {
             const auto from = static_cast<size_t>(at - file->cacheStart);
             const size_t take = std::min(count - done, file->cacheLength - from);
-            std::memcpy(buffer.data() + done, file->cache.data() + from, take);
+            std::memcpy(buffer.data() + done, file->cache.get() + from, take);
             done += take;
             continue;
         }
         if (count - done < ReadAheadBytes / 2) {
-            file->cache.resize(ReadAheadBytes);
-            const ssize_t n = ReadAt(file->fd, file->cache.data(), ReadAheadBytes, at);
+            if (!file->cache) file->cache = std::make_unique_for_overwrite<uint8_t[]>(ReadAheadBytes);
+            const ssize_t n = ReadAt(file->fd, file->cache.get(), ReadAheadBytes, at);
             file->cacheLength = 0;
             if (n < 0) {
                 file->position += static_cast<int64_t>(done);

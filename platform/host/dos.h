@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,7 +78,8 @@ private:
         int fd = -1;
         int64_t position = 0;
         bool append = false;  // O_APPEND: every write lands at the end
-        std::vector<uint8_t> cache;
+        // Left unfilled: only the bytes read into it are ever touched.
+        std::unique_ptr<uint8_t[]> cache;
         int64_t cacheStart = 0;
         size_t cacheLength = 0;
     };

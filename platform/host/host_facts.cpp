@@ -2,13 +2,15 @@
 // CMOS memory a PC of that equipment would have.
 #include "platform/host/host_facts.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 namespace vantrel {
 
@@ -16,14 +18,43 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string FirstLine(const fs::path& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
+// The whole text of a small file ("" when it cannot be read). Files of
+// /proc and /sys say nothing of their size: they are read to the end.
+std::string FileText(const fs::path& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char block[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(block, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
-uint64_t Number(const std::string& text) {
+// Calls lineDone(line) for each line of the text, without its line end,
+// until it answers true; true when one did.
+template <typename LineDone>
+bool ForEachLine(std::string_view text, LineDone lineDone) {
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        if (lineDone(text.substr(0, end))) return true;
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+std::string FirstLine(const fs::path& path) {
+    std::string text = FileText(path);
+    text.resize(std::min(text.find('\n'), text.size()));
+    return text;
+}
+
+uint64_t Number(std::string_view text) {
     uint64_t value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') break;
@@ -45,28 +76,27 @@ std::vector<std::string> NamesStartingWith(const fs::path& directory, const std:
 }
 
 uint64_t MemInfoKilobytes(const fs::path& root, const std::string& key) {
-    std::ifstream in(root / "proc/meminfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.starts_with(key + ":")) continue;
+    uint64_t kilobytes = 0;
+    ForEachLine(FileText(root / "proc/meminfo"), [&](std::string_view line) {
+        if (!line.starts_with(key + ":")) return false;
         const size_t digits = line.find_first_of("0123456789", key.size() + 1);
-        return digits == std::string::npos ? 0 : Number(line.substr(digits));
-    }
-    return 0;
+        kilobytes = digits == std::string_view::npos ? 0 : Number(line.substr(digits));
+        return true;
+    });
+    return kilobytes;
 }
 
 // A "Key:   123 kB" line of /proc/self/status, in bytes; nothing when
 // there is no such line.
 std::optional<uint64_t> StatusBytes(const fs::path& root, const std::string& key) {
-    std::ifstream in(root / "proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.starts_with(key + ":")) continue;
+    std::optional<uint64_t> bytes;
+    ForEachLine(FileText(root / "proc/self/status"), [&](std::string_view line) {
+        if (!line.starts_with(key + ":")) return false;
         const size_t digits = line.find_first_of("0123456789", key.size() + 1);
-        if (digits == std::string::npos) return std::nullopt;
-        return Number(line.substr(digits)) * 1024;
-    }
-    return std::nullopt;
+        if (digits != std::string_view::npos) bytes = Number(line.substr(digits)) * 1024;
+        return true;
+    });
+    return bytes;
 }
 
 uint64_t RoomUnder(uint64_t limitBytes, uint64_t usedBytes) {
@@ -75,12 +105,11 @@ uint64_t RoomUnder(uint64_t limitBytes, uint64_t usedBytes) {
 
 // The room under memory.max of the process's cgroup v2 and those above it.
 uint64_t CgroupRoomBytes(const fs::path& root) {
-    std::ifstream in(root / "proc/self/cgroup");
-    std::string line;
     std::string path;
-    while (std::getline(in, line)) {
+    ForEachLine(FileText(root / "proc/self/cgroup"), [&](std::string_view line) {
         if (line.starts_with("0::")) path = line.substr(3);
-    }
+        return false;
+    });
     uint64_t room = UINT64_MAX;
     if (path.empty() || path.front() != '/') return room;
     const fs::path top = root / "sys/fs/cgroup";
@@ -123,20 +152,24 @@ int HostFixedDisks(const fs::path& root) {
 }
 
 bool HostHasFpu(const fs::path& root) {
-    std::ifstream in(root / "proc/cpuinfo");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.starts_with("flags")) continue;
+    bool fpu = false;
+    ForEachLine(FileText(root / "proc/cpuinfo"), [&](std::string_view line) {
+        if (!line.starts_with("flags")) return false;
         const size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        std::istringstream words(line.substr(colon + 1));
-        std::string word;
-        while (words >> word) {
-            if (word == "fpu") return true;
+        if (colon == std::string_view::npos) return false;
+        // The words of the first flags line, between blanks.
+        constexpr std::string_view blanks = " \t\v\f\r";
+        std::string_view words = line.substr(colon + 1);
+        for (size_t start = words.find_first_not_of(blanks); start != std::string_view::npos;
+             start = words.find_first_not_of(blanks)) {
+            words.remove_prefix(start);
+            const size_t end = std::min(words.find_first_of(blanks), words.size());
+            if (words.substr(0, end) == "fpu") fpu = true;
+            words.remove_prefix(end);
         }
-        return false;
-    }
-    return false;
+        return true;
+    });
+    return fpu;
 }
 
 uint64_t HostMemTotalKilobytes(const fs::path& root) { return MemInfoKilobytes(root, "MemTotal"); }

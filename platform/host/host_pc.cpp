@@ -2,6 +2,8 @@
 // terminal makes, and the program's command tail rebuilt from its arguments.
 #include "platform/host/host_pc.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,6 +117,12 @@ HostDisplayKind UsableDisplay(const HostTerminal& terminal, const char* programP
     return terminal.Colour() ? HostDisplayKind::VgaColor : HostDisplayKind::VgaMono;
 }
 
+// /dev/null is character device 1, 3 on every Linux system.
+bool IsNullDevice(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
+}
+
 std::string TailFromArguments(int argc, char** argv) {
     std::string tail;
     for (int i = 1; i < argc; ++i) {
@@ -137,11 +145,12 @@ HostPc::HostPc(int argc, char** argv, MachineFacts facts)
           dos_,    drivers_, graphics_, errorOutput_, standardOutput_} {
     pc_.standardOutputIsTerminal = ::isatty(STDOUT_FILENO) != 0;
     pc_.screenSeen = pc_.standardOutputIsTerminal;
+    pc_.standardOutputDiscarded = !pc_.standardOutputIsTerminal && IsNullDevice(STDOUT_FILENO);
     memory_.WriteByte(BiosDataSegment, CrtPortOffset, kind_ == HostDisplayKind::VgaMono ? 0xB4 : 0xD4);
     memory_.WriteWord(BiosDataSegment, VideoPageLengthOffset, 4096);
     // The text screen starts blank, as the programs would find a cleared one.
     const uint16_t segment = kind_ == HostDisplayKind::VgaMono ? MonoTextSegment : ColorTextSegment;
-    for (uint16_t i = 0; i < 2000; ++i) memory_.WriteWord(segment, static_cast<uint16_t>(2 * i), 0x0720);
+    memory_.FillCells(segment, 0, 0x0720, false, 2000);
     if (facts == MachineFacts::Equipment) {
         memory_.WriteWord(BiosDataSegment, EquipmentWordOffset, HostEquipmentWord());
     }

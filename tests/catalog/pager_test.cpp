@@ -207,6 +207,13 @@ TEST(Pager, ListingIsEveryPageAsShownWhateverTheKeys) {
     PagerRig empty;
     EXPECT_TRUE(ListCatalog(empty.vn));
     EXPECT_EQ("", empty.m.standardOutput.Text());
+
+    // Output that nothing can read back (/dev/null) is not composed at all.
+    PagerRig discarded;
+    discarded.Numbered(100);
+    discarded.m.Machine().standardOutputDiscarded = true;
+    EXPECT_TRUE(ListCatalog(discarded.vn));
+    EXPECT_EQ("", discarded.m.standardOutput.Text());
 }
 
 TEST(Pager, OtherKeysAtThePromptDoNothing) {

@@ -124,6 +124,10 @@ TEST(KeyScript, FromAPipeAndWithEndedInputEverywhere) {
     EXPECT_EQ(0, directory.Run(std::string("printf '\\r\\033[19~' | '") + VNCAT_PATH + "' /PAGES.ZIP >out"));
     EXPECT_EQ(EmulatedList(archive, {KeyEnter, KeyF8}), ReadAll(directory.Path() / "ARCLIST.TXT"));
     EXPECT_EQ(EmulatedRunWith(archive, {}).output, ReadAll(directory.Path() / "out"));
+    // Standard output on /dev/null, as in a batch loop: the same list.
+    EXPECT_EQ(0,
+              directory.Run(std::string("printf '\\r\\033OR' | '") + VNCAT_PATH + "' /PAGES.ZIP >/dev/null"));
+    EXPECT_EQ(EmulatedList(archive, {KeyEnter, KeyF3}), ReadAll(directory.Path() / "ARCLIST.TXT"));
 
     // A key wait at the ZIP reader's failure screen, and VNSYS's one wait.
     std::ofstream(directory.Path() / "X.ZIP", std::ios::binary) << std::string(5000, 'x');
