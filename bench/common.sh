@@ -1,5 +1,45 @@
 # Measurement helpers shared by the benchmark scripts.
 
+# NumberedMembers: 500 members F0001.TXT ... F0500.TXT of 1 to 7 bytes
+# with fixed times in the folder members, as the fixtures' many520
+# archives have.
+NumberedMembers() {
+    mkdir -p members
+    python3 - <<'PY'
+import calendar, os
+for i in range(1, 501):
+    path = f'members/F{i:04d}.TXT'
+    with open(path, 'wb') as f:
+        f.write(b'x' * (i % 7 + 1))
+    stamp = calendar.timegm((1993, i % 12 + 1, i % 28 + 1, i % 24, i % 60, i * 2 % 60))
+    os.utime(path, (stamp, stamp))
+PY
+}
+
+# StoredArcAndLzh ARC LZH NAMES...: an ARC (arc) and an LZH (jlha)
+# archive, both stored, of the named members of the folder members; the
+# archive paths are taken from that folder, the names are globbed there.
+StoredArcAndLzh() {
+    local arc=$1 lzh=$2
+    shift 2
+    (
+        cd members
+        set +f
+        # shellcheck disable=SC2048,SC2086
+        setarch -R arc as "$arc" $* </dev/null >/dev/null
+        # shellcheck disable=SC2048,SC2086
+        jlha a1z "$lzh" $* </dev/null >/dev/null
+    )
+}
+
+# F3Keys: Enter for each page of a 500-member catalog (a key at the
+# closing offer that is neither F3, F8 nor Esc is passed over), then F3 as
+# an xterm sends it, so the catalog is saved to ARCLIST.TXT.
+F3Keys() {
+    printf '\r%.0s' {1..13}
+    printf '\eOR'
+}
+
 # Instructions STDIN COMMAND...: instructions of one run (callgrind).
 Instructions() {
     local input=$1

@@ -58,9 +58,10 @@ ALTERNATE=$WORK/alternate
 # members of each kind (ZIP as bench/run.sh makes it; ARC and LZH from the
 # real archivers, stored; PAK and ZOO from the fixtures' generator), and
 # 10-member ones of each kind for the collection and the folders.
-mkdir members small
+mkdir small
+NumberedMembers
 python3 - "$ROOT/tests/fixtures" <<'PY'
-import calendar, os, sys, zipfile
+import sys, zipfile
 sys.path.insert(0, sys.argv[1])
 import gen_pak_zoo as gen
 with zipfile.ZipFile('m500.zip', 'w', zipfile.ZIP_DEFLATED) as z:
@@ -71,27 +72,16 @@ with zipfile.ZipFile('m500.zip', 'w', zipfile.ZIP_DEFLATED) as z:
 with zipfile.ZipFile('small/a.zip', 'w', zipfile.ZIP_DEFLATED) as z:
     for i in range(1, 11):
         z.writestr(zipfile.ZipInfo(f'FILE{i:02d}.TXT', (1994, i, i, i, i, 0)), f'member {i}\n' * i)
-for i in range(1, 501):
-    path = f'members/F{i:04d}.TXT'
-    with open(path, 'wb') as f:
-        f.write(b'x' * (i % 7 + 1))
-    stamp = calendar.timegm((1993, i % 12 + 1, i % 28 + 1, i % 24, i % 60, i * 2 % 60))
-    os.utime(path, (stamp, stamp))
 open('m500.pak', 'wb').write(gen.Pak(gen.Numbered(500, 1991)))
 open('m500.zoo', 'wb').write(gen.Zoo(gen.Numbered(500, 1996)))
 open('small/a.pak', 'wb').write(gen.Pak(gen.Numbered(10, 1991)))
 open('small/a.zoo', 'wb').write(gen.Zoo(gen.Numbered(10, 1996)))
 PY
-(cd members && setarch -R arc as ../m500.arc F*.TXT </dev/null >/dev/null)
-(cd members && jlha a1z ../m500.lzh F*.TXT </dev/null >/dev/null)
-(cd members && setarch -R arc as ../small/a.arc F000*.TXT F0010.TXT </dev/null >/dev/null)
-(cd members && jlha a1z ../small/a.lzh F000*.TXT F0010.TXT </dev/null >/dev/null)
+StoredArcAndLzh ../m500.arc ../m500.lzh 'F*.TXT'
+StoredArcAndLzh ../small/a.arc ../small/a.lzh 'F000*.TXT' F0010.TXT
 rm -r members
 
-# Keys: Enter for each page of a 500-member catalog (a key at the closing
-# offer that is neither F3, F8 nor Esc is passed over), then F3 as an
-# xterm sends it, so the catalog is saved to ARCLIST.TXT.
-{ printf '\r%.0s' {1..13}; printf '\eOR'; } >F3.KEY
+F3Keys >F3.KEY
 
 Check() {  # Check DIR NAME: vncat saves a whole catalog of NAME in DIR
     rm -f "$1/ARCLIST.TXT"

@@ -16,6 +16,7 @@
 #include "platform/emulated/emulated_pc.h"
 #include "platform/keyboard.h"
 #include "support/reader_support.h"
+#include "support/saved_catalog.h"
 
 namespace vantrel {
 namespace {
@@ -232,11 +233,6 @@ TEST(ArcRun, CriticalErrorMidWalkEndsWithWhatWasRead) {
         m.ReadFile("ARCLIST.TXT"));
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // For every ARC and PAK fixture, what a run saves with F3 agrees with what
 // nomarch lists (tests/fixtures/listings): names as the catalog cuts them
 // (nomarch shows them in lower case; ARC names end before a "#"), sizes,
@@ -260,21 +256,10 @@ TEST(ArcAndPakRun, SavedCatalogsAgreeWithNomarch) {
         for (const char* file : kind.files) {
             const std::string fixture = std::string(kind.folder) + "/" + file;
             SCOPED_TRACE(fixture);
-            EmulatedPc m;
             const std::string archive = Upper(file);
-            m.AddFile(archive, Fixture(fixture));
-            // Enough keys for every page of a 500-member catalog, then F3.
-            std::vector<uint16_t> keys(13, 0x1C0D);
-            keys.push_back(KeyF3);
-            m.keyboard.TypeLater(keys);
-            ASSERT_EQ(ExitOk, RunVncat(m.Machine(), "/" + archive));
-
-            std::vector<std::string> saved;
-            std::istringstream savedText(m.ReadFile("ARCLIST.TXT"));
-            for (std::string line; std::getline(savedText, line);) {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                saved.push_back(line);
-            }
+            const SavedRun run = RunSaved(fixture, archive);
+            ASSERT_EQ(ExitOk, run.status);
+            const std::vector<std::string>& saved = run.written;
             std::istringstream listing(Fixture("listings/" + fixture + ".txt"));
             size_t count = 0;
             for (std::string line; std::getline(listing, line) && count < 500; ++count) {

@@ -16,8 +16,10 @@ namespace vantrel::readertest {
 struct SavedRun {
     int status = -1;
     std::string errorText;
-    std::string arclist;             // the file's bytes ("" when none was saved)
-    std::vector<std::string> lines;  // its lines without CR LF and without their leading blank
+    bool saved = false;                // ARCLIST.TXT exists after the run
+    std::string arclist;               // the file's bytes ("" when none was saved)
+    std::vector<std::string> written;  // its lines without CR LF
+    std::vector<std::string> lines;    // its lines without CR LF and without their leading blank
     int bells = 0;
     int waits = 0;
 };
@@ -36,10 +38,12 @@ inline SavedRun RunSaved(const std::string& fixture, const std::string& name, si
     run.errorText = m.errorOutput.Text();
     run.bells = m.dos.Bells();
     run.waits = m.keyboard.Waits();
-    if (m.FileExists("ARCLIST.TXT")) run.arclist = m.ReadFile("ARCLIST.TXT");
+    run.saved = m.FileExists("ARCLIST.TXT");
+    if (run.saved) run.arclist = m.ReadFile("ARCLIST.TXT");
     std::istringstream in(run.arclist);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        run.written.push_back(line);
         if (!line.empty() && line.front() == ' ') line.erase(0, 1);
         run.lines.push_back(line);
     }
