@@ -119,18 +119,9 @@ TEST(ArjReader, DamageEndsTheWalkWithStatus3) {
     const std::vector<Entry> five = FiveMembers();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        std::string name = c.file;
-        for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-        const std::string fixture = std::string("regressions/arj/") + c.file;
-        const SavedRun run = RunSaved(fixture, name);
-        EXPECT_EQ(ExitDamaged, run.status);
-        EXPECT_EQ("vncat: " + name + ": " + c.damage + "\n", run.errorText);
         const std::vector<Entry> listed(five.begin(), five.begin() + static_cast<std::ptrdiff_t>(c.listed));
-        int64_t total = 0;
-        for (const Entry& e : listed) total += e.sizeBytes;
-        EXPECT_EQ(ExpectedText(name, static_cast<int64_t>(Fixture(fixture).size()), listed, total,
-                               static_cast<int64_t>(c.listed)),
-                  CatalogText(run));
+        ExpectSavedEntries(std::string("regressions/arj/") + c.file, listed, TotalBytes(listed),
+                           static_cast<int64_t>(c.listed), c.damage);
     }
 }
 

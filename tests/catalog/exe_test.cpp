@@ -68,18 +68,10 @@ TEST(ExeReader, ListsTheArchiveAppendedToTheProgram) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
-        std::string name = std::string(c.fixture).substr(4);
-        for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-        const SavedRun run = RunSaved(c.fixture, name);
-        EXPECT_EQ(ExitOk, run.status);
-        EXPECT_EQ("", run.errorText);
-        int64_t total = 0;
-        for (const Entry& e : c.members) total += e.sizeBytes;
-        EXPECT_EQ(ExpectedText(name, static_cast<int64_t>(Fixture(c.fixture).size()), c.members, total,
-                               static_cast<int64_t>(c.members.size())),
-                  CatalogText(run));
+        const SavedRun run = ExpectSavedEntries(c.fixture, c.members, TotalBytes(c.members),
+                                                static_cast<int64_t>(c.members.size()));
         // The same with reads of 3 bytes at most.
-        EXPECT_EQ(run.arclist, RunSaved(c.fixture, name, 3).arclist);
+        EXPECT_EQ(run.arclist, RunSaved(c.fixture, Upper(std::string(c.fixture).substr(4)), 3).arclist);
     }
 }
 

@@ -15,11 +15,6 @@ namespace {
 
 using namespace readertest;
 
-std::string UpperName(std::string name) {
-    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return name;
-}
-
 // The five members as the generator stores them, names cut to 12. RAR 1.5-4
 // keeps DOS words and the DOS separator; RAR 5 keeps Unix times and "/".
 std::vector<Entry> OldMembers() {
@@ -56,12 +51,7 @@ TEST(RarReader, ListsRar4AndRar5Members) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
-        const std::string name = UpperName(std::string(c.fixture).substr(4));
-        const SavedRun run = RunSaved(c.fixture, name);
-        EXPECT_EQ(ExitOk, run.status);
-        EXPECT_EQ("", run.errorText);
-        EXPECT_EQ(ExpectedText(name, static_cast<int64_t>(Fixture(c.fixture).size()), c.members, 2350, 5),
-                  CatalogText(run));
+        ExpectSavedEntries(c.fixture, c.members, 2350, 5);
     }
 }
 
@@ -89,7 +79,7 @@ TEST(RarReader, SizesPast4GiBKeepEveryDigit) {
     };
     for (const char* fixture : {"rar/oldlarge.rar", "rar/newlarge.rar"}) {
         SCOPED_TRACE(fixture);
-        const std::string name = UpperName(std::string(fixture).substr(4));
+        const std::string name = Upper(std::string(fixture).substr(4));
         EXPECT_EQ(ExpectedText(name, static_cast<int64_t>(Fixture(fixture).size()), members, 5000000050, 2),
                   CatalogText(RunSaved(fixture, name)));
     }
@@ -119,7 +109,7 @@ TEST(RarReader, ListsTheFirst500AndTotalsEveryMember) {
 TEST(RarReader, EncryptedHeadersAreSaidOnTheStatusRow) {
     for (const char* fixture : {"rar/oldenc.rar", "rar/newenc.rar"}) {
         SCOPED_TRACE(fixture);
-        const std::string name = UpperName(std::string(fixture).substr(4));
+        const std::string name = Upper(std::string(fixture).substr(4));
         EmulatedPc m;
         m.AddFile(name, Fixture(fixture));
         std::string statusRow;
@@ -195,19 +185,11 @@ TEST(RarReader, DamageEndsTheWalkWithStatus3) {
     ScopedTimeZone tz("UTC0");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string name = UpperName(c.file);
-        const std::string fixture = std::string("regressions/rar/") + c.file;
-        const SavedRun run = RunSaved(fixture, name);
-        EXPECT_EQ(ExitDamaged, run.status);
-        EXPECT_EQ("vncat: " + name + ": " + c.damage + "\n", run.errorText);
-        const std::vector<Entry> all = name.starts_with("OLD") ? OldMembers() : NewMembers();
+        const std::vector<Entry> all = Upper(c.file).starts_with("OLD") ? OldMembers() : NewMembers();
         std::vector<Entry> listed(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.listed));
         listed.insert(listed.end(), c.extra.begin(), c.extra.end());
-        int64_t total = 0;
-        for (const Entry& e : listed) total += e.sizeBytes;
-        EXPECT_EQ(ExpectedText(name, static_cast<int64_t>(Fixture(fixture).size()), listed, total,
-                               static_cast<int64_t>(listed.size())),
-                  CatalogText(run));
+        ExpectSavedEntries(std::string("regressions/rar/") + c.file, listed, TotalBytes(listed),
+                           static_cast<int64_t>(listed.size()), c.damage);
     }
 }
 

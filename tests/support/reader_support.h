@@ -47,6 +47,17 @@ inline std::string Upper(std::string text) {
 
 inline std::string Bytes32(uint32_t value) { return Bytes16(value & 0xFFFF) + Bytes16(value >> 16); }
 
+// One member of an ARC or PAK archive: the 29-byte header and stored bytes
+// of 'x'. The name field is padded with NULs to its 13 bytes.
+inline std::string ArcMember(const std::string& nameField, uint32_t stored, uint32_t original,
+                             uint16_t date = Date(1991, 5, 6), uint16_t time = Time(7, 8),
+                             char marker = '\x1A', char method = '\x02') {
+    std::string field = nameField;
+    field.resize(13, '\0');
+    return std::string{marker, method} + field + Bytes32(stored) + Bytes16(date) + Bytes16(time) +
+           Bytes16(0x1234) + Bytes32(original) + std::string(stored, 'x');
+}
+
 struct Listing {
     std::vector<std::string> lines;  // CatalogLines up to the last one not empty
     int entryCount = 0;
@@ -127,5 +138,25 @@ inline void ExpectCatalog(const CatalogModel& catalog, const std::string& name, 
     EXPECT_EQ("", catalog.Line(count + 5));
     EXPECT_EQ(count == 0 ? 1 : count, catalog.EntryCount);
 }
+
+// A test of one reader: files of the emulated PC catalogued by it.
+template <void (*Reader)(Vncat&)>
+class ReaderTest : public ::testing::Test {
+protected:
+    EmulatedPc m;
+    Vncat vn{m.Machine()};
+
+    // Catalogues bytes stored as name in the emulated current directory.
+    void Catalog(const std::string& name, const std::string& bytes) {
+        m.AddFile(name, bytes);
+        vn.ArchivePath = name;
+        vn.ArchiveName = name;
+        Reader(vn);
+    }
+
+    void ExpectCatalog(const std::string& name, int64_t lengthBytes, const std::vector<Entry>& entries) {
+        readertest::ExpectCatalog(vn.catalog, name, lengthBytes, entries);
+    }
+};
 
 }  // namespace vantrel::readertest

@@ -80,4 +80,26 @@ inline std::vector<std::string> ExpectedText(const std::string& name, int64_t le
     return lines;
 }
 
+// The bytes of these members together.
+inline int64_t TotalBytes(const std::vector<Entry>& members) {
+    int64_t total = 0;
+    for (const Entry& e : members) total += e.sizeBytes;
+    return total;
+}
+
+// Runs vncat over the fixture under its file name in upper case and holds
+// the run against the catalog of these members: without damage it ends
+// well and says nothing, else it ends with status 3 and names the damage;
+// either way it saves that catalog.
+inline SavedRun ExpectSavedEntries(const std::string& fixture, const std::vector<Entry>& members,
+                                   int64_t total, int64_t memberCount, const std::string& damage = "") {
+    const std::string name = Upper(fixture.substr(fixture.rfind('/') + 1));
+    const SavedRun run = RunSaved(fixture, name);
+    EXPECT_EQ(damage.empty() ? ExitOk : ExitDamaged, run.status);
+    EXPECT_EQ(damage.empty() ? "" : "vncat: " + name + ": " + damage + "\n", run.errorText);
+    EXPECT_EQ(ExpectedText(name, static_cast<int64_t>(Fixture(fixture).size()), members, total, memberCount),
+              CatalogText(run));
+    return run;
+}
+
 }  // namespace vantrel::readertest
