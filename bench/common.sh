@@ -1,5 +1,27 @@
 # Measurement helpers shared by the benchmark scripts.
 
+# NeedTools TOOL...: stops the benchmark when one of the tools is missing.
+NeedTools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
+    done
+}
+
+# BuildVncat: the release build of vncat in BUILD_DIR (only what changed is
+# rebuilt), its output shown only when it fails; VNCAT is the program.
+BuildVncat() {
+    local log
+    if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+        cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF >/dev/null
+    fi
+    if ! log=$(cmake --build "$BUILD_DIR" --target vncat -j"$(nproc)" 2>&1); then
+        echo "$log" >&2
+        exit 1
+    fi
+    VNCAT=$BUILD_DIR/vncat
+}
+
 # NumberedMembers: 500 members F0001.TXT ... F0500.TXT of 1 to 7 bytes
 # with fixed times in the folder members, as the fixtures' many520
 # archives have.

@@ -20,19 +20,8 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build/release}
 RUNS=${RUNS:-30}
 export TZ=UTC LC_ALL=C
 
-for tool in hyperfine arc jlha nomarch lhasa lsar arj valgrind python3 /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
-done
-
-# Release build of vncat (only what changed is rebuilt).
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF >/dev/null
-fi
-if ! log=$(cmake --build "$BUILD_DIR" --target vncat -j"$(nproc)" 2>&1); then
-    echo "$log" >&2
-    exit 1
-fi
-VNCAT=$BUILD_DIR/vncat
+NeedTools hyperfine arc jlha nomarch lhasa lsar arj valgrind python3 /usr/bin/time
+BuildVncat
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

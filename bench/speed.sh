@@ -24,25 +24,14 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$ROOT/bench/common.sh"
 BUILD_DIR=${BUILD_DIR:-$ROOT/build/release}
 RUNS=${RUNS:-300}
 LOOPS=${LOOPS:-5}
 export TZ=UTC LC_ALL=C
 
-for tool in cc hyperfine zip arc jlha lhasa lsar unzip valgrind python3 xargs /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
-done
-
-if [ -z "${VNCAT:-}" ]; then
-    if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-        cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF >/dev/null
-    fi
-    if ! log=$(cmake --build "$BUILD_DIR" --target vncat -j"$(nproc)" 2>&1); then
-        echo "$log" >&2
-        exit 1
-    fi
-    VNCAT=$BUILD_DIR/vncat
-fi
+NeedTools cc hyperfine zip arc jlha lhasa lsar unzip valgrind python3 xargs /usr/bin/time
+if [ -z "${VNCAT:-}" ]; then BuildVncat; fi
 VNCAT=$(realpath "$VNCAT")
 
 # No "." in the folder name: vncat takes the extension from the first one.
@@ -52,7 +41,6 @@ cd "$WORK"
 cc -O2 -o alternate "$ROOT/bench/alternate.c"
 cc -O2 -o floor "$ROOT/bench/floor.c"
 ALTERNATE=$WORK/alternate
-. "$ROOT/bench/common.sh"
 
 # The archives, with the lower-case names a Linux collection has: 500
 # members of each kind (ZIP as bench/run.sh makes it; ARC and LZH from the
