@@ -15,9 +15,6 @@ namespace vantrel {
 
 namespace {
 
-// Program code addresses handed out for handlers: a segment no real-mode
-// program data lives in here.
-constexpr uint16_t HandlerSegment = 0xF000;
 constexpr uint16_t FirstHandle = 5;
 constexpr size_t MaxTransferBytes = 0xFFFF;
 
@@ -108,9 +105,8 @@ bool EmulatedDos::Critical(const std::string& function) {
 }
 
 uint8_t EmulatedDos::RaiseCriticalError(DosError error) {
-    const FarPtr vector = GetVector(CriticalErrorVector);
-    const auto it = handlers_.find(RealModeMemory::Linear(vector.segment, vector.offset));
-    if (it != handlers_.end()) return it->second(error);
+    uint8_t action = 0;
+    if (handlers_.Raise(GetVector(CriticalErrorVector), error, action)) return action;
     // DOS's own handler would ask "Abort, Retry, Ignore, Fail?".
     ++userPrompts_;
     return CriticalErrorFail;
@@ -173,9 +169,7 @@ void EmulatedDos::SetVector(uint8_t number, FarPtr vector) {
 }
 
 FarPtr EmulatedDos::RegisterCriticalErrorHandler(CriticalErrorHandler handler) {
-    const FarPtr address{HandlerSegment, static_cast<uint16_t>(0x100 + 0x10 * handlers_.size())};
-    handlers_[RealModeMemory::Linear(address.segment, address.offset)] = std::move(handler);
-    return address;
+    return handlers_.Register(std::move(handler));
 }
 
 bool EmulatedDos::Shared(const std::string& path, uint16_t openMode) const {

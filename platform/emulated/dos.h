@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/critical_error_handlers.h"
 #include "platform/dos.h"
 #include "platform/emulated/file_store.h"
 #include "platform/memory.h"
@@ -85,7 +86,7 @@ private:
     uint8_t* dta_ = nullptr;
     std::map<uint16_t, OpenFile> handles_;
     std::set<std::string> heldElsewhere_;
-    std::map<uint32_t, CriticalErrorHandler> handlers_;
+    CriticalErrorHandlers handlers_;
     std::vector<std::function<void()>> exitRoutines_;
     struct Injection {
         int countdown;

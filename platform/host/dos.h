@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/critical_error_handlers.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 
@@ -107,7 +108,7 @@ private:
     std::string commandTail_;
     uint8_t* dta_ = nullptr;
     std::map<uint16_t, OpenFile> handles_;
-    std::map<uint32_t, CriticalErrorHandler> handlers_;
+    CriticalErrorHandlers handlers_;
     std::vector<std::function<void()>> exitRoutines_;
     std::function<void()> bell_;
     int userPrompts_ = 0;
