@@ -18,13 +18,9 @@ using namespace readertest;
 // The five members of sample.arj and dos.arj, with their stored paths cut
 // to 12 and the directory entry last.
 std::vector<Entry> FiveMembers() {
-    return {
-        {"README.TXT", 50, Date(1990, 4, 1), Time(8, 0, 0)},
-        {"averylongfil", 300, Date(2005, 5, 5), Time(17, 5, 4)},
-        {"src/lib/util", 2000, Date(2012, 12, 12), Time(0, 12, 12)},
-        {"EMPTY", 0, Date(1995, 1, 1), Time(0, 0, 0)},
-        {"docs/old", 0, Date(2001, 2, 3), Time(4, 5, 6)},
-    };
+    std::vector<Entry> members = SampleMembers();
+    members[4].name = "docs/old";
+    return members;
 }
 
 TEST(ArjReader, ListsEveryMemberOverCommentsAndExtendedHeaders) {

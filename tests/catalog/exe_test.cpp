@@ -60,11 +60,12 @@ TEST(ExeReader, ListsTheArchiveAppendedToTheProgram) {
         {"exe/lzhsfx.exe", ReadmeAndGame},
         // A RAR 5 archive after a program.
         {"exe/rarsfx.exe",
-         {{"README.TXT", 50, Date(1990, 4, 1), Time(8, 0, 0)},
-          {"averylongfil", 300, Date(2005, 5, 5), Time(17, 5, 4)},
-          {"src/lib/util", 2000, Date(2012, 12, 12), Time(0, 12, 12)},
-          {"EMPTY", 0, 0, 0},
-          {"docs", 0, Date(2001, 2, 3), Time(4, 5, 6)}}},
+         [] {
+             // EMPTY has no time at all in a RAR 5 archive.
+             std::vector<Entry> members = SampleMembers();
+             members[3].date = 0, members[3].time = 0;
+             return members;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);

@@ -18,18 +18,13 @@ using namespace readertest;
 // The five members as the generator stores them, names cut to 12. RAR 1.5-4
 // keeps DOS words and the DOS separator; RAR 5 keeps Unix times and "/".
 std::vector<Entry> OldMembers() {
-    return {
-        {"README.TXT", 50, Date(1990, 4, 1), Time(8, 0, 0)},
-        {"averylongfil", 300, Date(2005, 5, 5), Time(17, 5, 4)},
-        {"src\\lib\\util", 2000, Date(2012, 12, 12), Time(0, 12, 12)},
-        {"EMPTY", 0, Date(1995, 1, 1), Time(0, 0, 0)},
-        {"docs", 0, Date(2001, 2, 3), Time(4, 5, 6)},
-    };
+    std::vector<Entry> members = SampleMembers();
+    members[2].name = "src\\lib\\util";
+    return members;
 }
 
 std::vector<Entry> NewMembers() {
-    std::vector<Entry> members = OldMembers();
-    members[2].name = "src/lib/util";
+    std::vector<Entry> members = SampleMembers();
     // EMPTY has no time at all: DOS date and time words 0.
     members[3].date = 0, members[3].time = 0;
     return members;

@@ -139,6 +139,19 @@ inline void ExpectCatalog(const CatalogModel& catalog, const std::string& name, 
     EXPECT_EQ(count == 0 ? 1 : count, catalog.EntryCount);
 }
 
+// The five members of the sample tree the ARJ, RAR and self-extractor
+// fixtures hold, as DOS words and with their names cut to 12; each kind
+// stores the directory entry and the path separator its own way.
+inline std::vector<Entry> SampleMembers() {
+    return {
+        {"README.TXT", 50, Date(1990, 4, 1), Time(8, 0, 0)},
+        {"averylongfil", 300, Date(2005, 5, 5), Time(17, 5, 4)},
+        {"src/lib/util", 2000, Date(2012, 12, 12), Time(0, 12, 12)},
+        {"EMPTY", 0, Date(1995, 1, 1), Time(0, 0, 0)},
+        {"docs", 0, Date(2001, 2, 3), Time(4, 5, 6)},
+    };
+}
+
 // A test of one reader: files of the emulated PC catalogued by it.
 template <void (*Reader)(Vncat&)>
 class ReaderTest : public ::testing::Test {
