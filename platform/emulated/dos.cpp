@@ -296,13 +296,9 @@ void EmulatedDos::DirectConsoleOutput(uint8_t character) {
 
 void EmulatedDos::RegisterExitRoutine(std::function<void()> routine) {
     ++exitRegistered_;
-    exitRoutines_.push_back(std::move(routine));
+    exitRoutines_.Add(std::move(routine));
 }
 
-void EmulatedDos::RunExitRoutines() {
-    auto routines = std::move(exitRoutines_);
-    exitRoutines_.clear();
-    for (auto it = routines.rbegin(); it != routines.rend(); ++it) (*it)();
-}
+void EmulatedDos::RunExitRoutines() { exitRoutines_.RunAll(); }
 
 }  // namespace vantrel

@@ -13,6 +13,7 @@
 #include "platform/critical_error_handlers.h"
 #include "platform/dos.h"
 #include "platform/emulated/file_store.h"
+#include "platform/exit_routines.h"
 #include "platform/memory.h"
 
 namespace vantrel {
@@ -87,7 +88,7 @@ private:
     std::map<uint16_t, OpenFile> handles_;
     std::set<std::string> heldElsewhere_;
     CriticalErrorHandlers handlers_;
-    std::vector<std::function<void()>> exitRoutines_;
+    ExitRoutines exitRoutines_;
     struct Injection {
         int countdown;
         bool sticky;

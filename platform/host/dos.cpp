@@ -485,14 +485,8 @@ void HostDos::DirectConsoleOutput(uint8_t character) {
     if (character == BellCharacter && bell_) bell_();
 }
 
-void HostDos::RegisterExitRoutine(std::function<void()> routine) {
-    exitRoutines_.push_back(std::move(routine));
-}
+void HostDos::RegisterExitRoutine(std::function<void()> routine) { exitRoutines_.Add(std::move(routine)); }
 
-void HostDos::RunExitRoutines() {
-    auto routines = std::move(exitRoutines_);
-    exitRoutines_.clear();
-    for (auto it = routines.rbegin(); it != routines.rend(); ++it) (*it)();
-}
+void HostDos::RunExitRoutines() { exitRoutines_.RunAll(); }
 
 }  // namespace vantrel

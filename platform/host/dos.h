@@ -18,6 +18,7 @@
 
 #include "platform/critical_error_handlers.h"
 #include "platform/dos.h"
+#include "platform/exit_routines.h"
 #include "platform/memory.h"
 
 namespace vantrel {
@@ -109,7 +110,7 @@ private:
     uint8_t* dta_ = nullptr;
     std::map<uint16_t, OpenFile> handles_;
     CriticalErrorHandlers handlers_;
-    std::vector<std::function<void()>> exitRoutines_;
+    ExitRoutines exitRoutines_;
     std::function<void()> bell_;
     int userPrompts_ = 0;
     std::chrono::milliseconds sharingWait_{30000};
