@@ -54,17 +54,8 @@ std::string Patched(std::string bytes, size_t offset, char value) {
     return bytes;
 }
 
-class LzhReader : public ::testing::Test {
-protected:
-    EmulatedPc m;
-
-    Listing Catalog(const std::string& bytes, const std::string& name = "A.LZH") {
-        m.AddFile(name, bytes);
-        return CatalogOf(name);
-    }
-
-    Listing CatalogOf(const std::string& name) { return readertest::CatalogOf(m, name, CatalogLzh); }
-};
+constexpr char DefaultName[] = "A.LZH";
+using LzhReader = ListingTest<CatalogLzh, DefaultName>;
 
 TEST_F(LzhReader, ListsJlhaArchivesAtEveryHeaderLevel) {
     ScopedTimeZone utc("UTC0");

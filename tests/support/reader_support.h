@@ -80,6 +80,21 @@ inline Listing CatalogOf(EmulatedPc& m, const std::string& name, void (*reader)(
     return listing;
 }
 
+// A test of one reader over files of the emulated PC, its catalog taken as
+// a Listing; files are named DefaultName unless told.
+template <void (*Reader)(Vncat&), const char* DefaultName>
+class ListingTest : public ::testing::Test {
+protected:
+    EmulatedPc m;
+
+    Listing Catalog(const std::string& bytes, const std::string& name = DefaultName) {
+        m.AddFile(name, bytes);
+        return CatalogOf(name);
+    }
+
+    Listing CatalogOf(const std::string& name) { return readertest::CatalogOf(m, name, Reader); }
+};
+
 // The catalog a reader should build of these entry lines.
 inline std::vector<std::string> Expected(const std::string& archive, int64_t length,
                                          const std::vector<std::string>& entries, int64_t total) {
