@@ -15,23 +15,13 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$ROOT/bench/common.sh"
 BUILD_DIR=${BUILD_DIR:-$ROOT/build/release}
 RUNS=${RUNS:-30}
 export TZ=UTC LC_ALL=C
 
-for tool in hyperfine arc jlha nomarch lhasa lsar arj valgrind python3 /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
-done
-
-# Release build of vncat (only what changed is rebuilt).
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF >/dev/null
-fi
-if ! log=$(cmake --build "$BUILD_DIR" --target vncat -j"$(nproc)" 2>&1); then
-    echo "$log" >&2
-    exit 1
-fi
-VNCAT=$BUILD_DIR/vncat
+NeedTools hyperfine arc jlha nomarch lhasa lsar arj valgrind python3 /usr/bin/time
+BuildVncat
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -42,31 +32,21 @@ cd "$WORK"
 # and ARJ come from the real archivers (stored, as in the fixtures), PAK,
 # ZOO and RAR from the fixtures' generators. No RAR name holds a digit:
 # lsar would look for the other parts of a volume set.
-mkdir members
+NumberedMembers
 python3 - "$ROOT/tests/fixtures" <<'PY'
-import calendar, os, sys
+import sys
 sys.path.insert(0, sys.argv[1])
 import gen_pak_zoo as gen
 import gen_rar
-for i in range(1, 501):
-    path = f'members/F{i:04d}.TXT'
-    with open(path, 'wb') as f:
-        f.write(b'x' * (i % 7 + 1))
-    stamp = calendar.timegm((1993, i % 12 + 1, i % 28 + 1, i % 24, i % 60, i * 2 % 60))
-    os.utime(path, (stamp, stamp))
 open('M500.PAK', 'wb').write(gen.Pak(gen.Numbered(500, 1991)))
 open('M500.ZOO', 'wb').write(gen.Zoo(gen.Numbered(500, 1996)))
 open('OLDMANY.RAR', 'wb').write(gen_rar.Rar4(gen_rar.Numbered(500, 1998)))
 open('NEWMANY.RAR', 'wb').write(gen_rar.Rar5(gen_rar.Numbered(500, 1999)))
 PY
-(cd members && setarch -R arc as ../M500.ARC F*.TXT </dev/null >/dev/null)
-(cd members && jlha a1z ../M500.LZH F*.TXT </dev/null >/dev/null)
+StoredArcAndLzh ../M500.ARC ../M500.LZH 'F*.TXT'
 (cd members && arj a -m0 ../M500.ARJ 'F*.TXT' </dev/null >/dev/null)
 rm -r members
-# Enter for each page of a 500-member catalog (a key at the closing offer
-# that is neither F3, F8 nor Esc is passed over), then F3 as an xterm
-# sends it: the catalog is saved to ARCLIST.TXT here.
-{ printf '\r%.0s' {1..13}; printf '\eOR'; } >F3.KEY
+F3Keys >F3.KEY
 
 # Every archive must list 500 members with its lister and in the catalog.
 Check() {  # Check ARCHIVE COUNT_OF_LISTER_LINES
@@ -93,7 +73,6 @@ else
     VnCommand() { echo "$VNCAT /$1 <F3.KEY"; }
 fi
 
-. "$ROOT/bench/common.sh"
 Time() {  # Time NAME MODE... -- COMMAND: median seconds of RUNS runs
     local name=$1
     shift

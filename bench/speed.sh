@@ -24,25 +24,14 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$ROOT/bench/common.sh"
 BUILD_DIR=${BUILD_DIR:-$ROOT/build/release}
 RUNS=${RUNS:-300}
 LOOPS=${LOOPS:-5}
 export TZ=UTC LC_ALL=C
 
-for tool in cc hyperfine zip arc jlha lhasa lsar unzip valgrind python3 xargs /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
-done
-
-if [ -z "${VNCAT:-}" ]; then
-    if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-        cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF >/dev/null
-    fi
-    if ! log=$(cmake --build "$BUILD_DIR" --target vncat -j"$(nproc)" 2>&1); then
-        echo "$log" >&2
-        exit 1
-    fi
-    VNCAT=$BUILD_DIR/vncat
-fi
+NeedTools cc hyperfine zip arc jlha lhasa lsar unzip valgrind python3 xargs /usr/bin/time
+if [ -z "${VNCAT:-}" ]; then BuildVncat; fi
 VNCAT=$(realpath "$VNCAT")
 
 # No "." in the folder name: vncat takes the extension from the first one.
@@ -52,15 +41,15 @@ cd "$WORK"
 cc -O2 -o alternate "$ROOT/bench/alternate.c"
 cc -O2 -o floor "$ROOT/bench/floor.c"
 ALTERNATE=$WORK/alternate
-. "$ROOT/bench/common.sh"
 
 # The archives, with the lower-case names a Linux collection has: 500
 # members of each kind (ZIP as bench/run.sh makes it; ARC and LZH from the
 # real archivers, stored; PAK and ZOO from the fixtures' generator), and
 # 10-member ones of each kind for the collection and the folders.
-mkdir members small
+mkdir small
+NumberedMembers
 python3 - "$ROOT/tests/fixtures" <<'PY'
-import calendar, os, sys, zipfile
+import sys, zipfile
 sys.path.insert(0, sys.argv[1])
 import gen_pak_zoo as gen
 with zipfile.ZipFile('m500.zip', 'w', zipfile.ZIP_DEFLATED) as z:
@@ -71,27 +60,16 @@ with zipfile.ZipFile('m500.zip', 'w', zipfile.ZIP_DEFLATED) as z:
 with zipfile.ZipFile('small/a.zip', 'w', zipfile.ZIP_DEFLATED) as z:
     for i in range(1, 11):
         z.writestr(zipfile.ZipInfo(f'FILE{i:02d}.TXT', (1994, i, i, i, i, 0)), f'member {i}\n' * i)
-for i in range(1, 501):
-    path = f'members/F{i:04d}.TXT'
-    with open(path, 'wb') as f:
-        f.write(b'x' * (i % 7 + 1))
-    stamp = calendar.timegm((1993, i % 12 + 1, i % 28 + 1, i % 24, i % 60, i * 2 % 60))
-    os.utime(path, (stamp, stamp))
 open('m500.pak', 'wb').write(gen.Pak(gen.Numbered(500, 1991)))
 open('m500.zoo', 'wb').write(gen.Zoo(gen.Numbered(500, 1996)))
 open('small/a.pak', 'wb').write(gen.Pak(gen.Numbered(10, 1991)))
 open('small/a.zoo', 'wb').write(gen.Zoo(gen.Numbered(10, 1996)))
 PY
-(cd members && setarch -R arc as ../m500.arc F*.TXT </dev/null >/dev/null)
-(cd members && jlha a1z ../m500.lzh F*.TXT </dev/null >/dev/null)
-(cd members && setarch -R arc as ../small/a.arc F000*.TXT F0010.TXT </dev/null >/dev/null)
-(cd members && jlha a1z ../small/a.lzh F000*.TXT F0010.TXT </dev/null >/dev/null)
+StoredArcAndLzh ../m500.arc ../m500.lzh 'F*.TXT'
+StoredArcAndLzh ../small/a.arc ../small/a.lzh 'F000*.TXT' F0010.TXT
 rm -r members
 
-# Keys: Enter for each page of a 500-member catalog (a key at the closing
-# offer that is neither F3, F8 nor Esc is passed over), then F3 as an
-# xterm sends it, so the catalog is saved to ARCLIST.TXT.
-{ printf '\r%.0s' {1..13}; printf '\eOR'; } >F3.KEY
+F3Keys >F3.KEY
 
 Check() {  # Check DIR NAME: vncat saves a whole catalog of NAME in DIR
     rm -f "$1/ARCLIST.TXT"

@@ -52,17 +52,12 @@ void CatalogArcHeaders(Vncat& vn, ArcNameRule memberName) {
             if (next > length) NotePastEnd(vn, "stored size", storedSize, "member", position);
             break;
         }
-        if (vn.files.FileSeek(handle, next) != next) {
-            NoteCutShort(vn, "header", next);
-            break;
-        }
+        if (!SeekHeader(vn, handle, next)) break;
         position = next;
     }
 
     // An archive that lists nothing still shows its catalog of 0 files.
-    vn.catalog.EntryCount = static_cast<int16_t>(listed == 0 ? 1 : listed);
-    AddTotalLines(vn, archive, total, listed);
-    vn.files.FileClose(handle);
+    EndCatalog(vn, archive, listed == 0 ? 1 : listed, total, listed);
 }
 
 }  // namespace vantrel

@@ -157,9 +157,7 @@ void CatalogArj(Vncat& vn) {
         position += static_cast<int64_t>(storedSize);
     }
 
-    vn.catalog.EntryCount = static_cast<int16_t>(listed + 1);
-    AddTotalLines(vn, archive, static_cast<int64_t>(total), static_cast<int64_t>(members));
-    vn.files.FileClose(handle);
+    EndCatalog(vn, archive, listed + 1, total, members);
 }
 
 }  // namespace vantrel

@@ -404,9 +404,7 @@ void CatalogRar(Vncat& vn) {
         vn.files.FileClose(handle);
         return;
     }
-    vn.catalog.EntryCount = static_cast<int16_t>(walk.listed + 1);
-    AddTotalLines(vn, archive, static_cast<int64_t>(walk.total), static_cast<int64_t>(walk.members));
-    vn.files.FileClose(handle);
+    EndCatalog(vn, archive, walk.listed + 1, walk.total, walk.members);
 }
 
 }  // namespace vantrel

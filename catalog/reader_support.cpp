@@ -46,6 +46,19 @@ void AddTotalLines(Vncat& vn, ArchiveCatalog& archive, uint64_t totalBytes, uint
     vn.catalog.AddLine(TotalLine(totalBytes, memberCount), archive.lineCount);
 }
 
+void EndCatalog(Vncat& vn, ArchiveCatalog& archive, int64_t entryCount, uint64_t totalBytes,
+                uint64_t memberCount) {
+    vn.catalog.EntryCount = static_cast<int16_t>(entryCount);
+    AddTotalLines(vn, archive, totalBytes, memberCount);
+    vn.files.FileClose(archive.handle);
+}
+
+bool SeekHeader(Vncat& vn, int handle, int64_t next) {
+    if (vn.files.FileSeek(handle, next) == next) return true;
+    NoteCutShort(vn, "header", next);
+    return false;
+}
+
 void NoteCutShort(Vncat& vn, std::string_view what, int64_t offset) {
     const std::string at = " at offset " + TrimmedNumberText(offset);
     if (vn.files.LastCallFailed())

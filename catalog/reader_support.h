@@ -30,6 +30,13 @@ struct ArchiveCatalog {
 bool BeginCatalog(Vncat& vn, ArchiveCatalog& archive);
 // The end every reader shares: the blank line and the total line.
 void AddTotalLines(Vncat& vn, ArchiveCatalog& archive, uint64_t totalBytes, uint64_t memberCount);
+// The end of a walk: EntryCount, the blank and total lines, the archive
+// closed.
+void EndCatalog(Vncat& vn, ArchiveCatalog& archive, int64_t entryCount, uint64_t totalBytes,
+                uint64_t memberCount);
+// Moves to the next header at offset next; when the seek fails, notes the
+// header cut short and gives false.
+bool SeekHeader(Vncat& vn, int handle, int64_t next);
 
 // Notes that the part named by what ("header", "entry") at this offset
 // could not be read whole: "header at offset 18342 is cut short", or, when

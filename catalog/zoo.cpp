@@ -118,9 +118,7 @@ void CatalogZoo(Vncat& vn) {
     }
 
     // One above the entries listed: the pass that met the end counts too.
-    vn.catalog.EntryCount = static_cast<int16_t>(listed + 1);
-    AddTotalLines(vn, archive, total, listed);
-    vn.files.FileClose(handle);
+    EndCatalog(vn, archive, listed + 1, total, listed);
 }
 
 }  // namespace vantrel

@@ -15,11 +15,21 @@ namespace vantrel {
 
 namespace {
 
-// Program code addresses handed out for handlers: a segment no real-mode
-// program data lives in here.
-constexpr uint16_t HandlerSegment = 0xF000;
 constexpr uint16_t FirstHandle = 5;
 constexpr size_t MaxTransferBytes = 0xFFFF;
+
+// One register as the log shows it: " CX=0010h".
+std::string Register(const char* name, unsigned value, int digits) {
+    char text[24];
+    std::snprintf(text, sizeof text, " %s=%0*Xh", name, digits, value);
+    return text;
+}
+
+// Logs an INT 21h call on a named file: "INT 21h AH=3Dh A.ZIP AL=00h".
+void LogNamedCall(std::vector<std::string>& log, std::string_view call, std::string_view asciizName,
+                  const std::string& registers) {
+    log.push_back("INT 21h " + std::string(call) + " " + std::string(AsciizText(asciizName)) + registers);
+}
 
 bool Exclusive(uint16_t openMode) {
     const uint16_t sharing = openMode & ShareMask;
@@ -95,9 +105,8 @@ bool EmulatedDos::Critical(const std::string& function) {
 }
 
 uint8_t EmulatedDos::RaiseCriticalError(DosError error) {
-    const FarPtr vector = GetVector(CriticalErrorVector);
-    const auto it = handlers_.find(RealModeMemory::Linear(vector.segment, vector.offset));
-    if (it != handlers_.end()) return it->second(error);
+    uint8_t action = 0;
+    if (handlers_.Raise(GetVector(CriticalErrorVector), error, action)) return action;
     // DOS's own handler would ask "Abort, Retry, Ignore, Fail?".
     ++userPrompts_;
     return CriticalErrorFail;
@@ -109,9 +118,7 @@ void EmulatedDos::SetDiskTransferArea(std::span<uint8_t, DtaSize> buffer) {
 }
 
 DosResult<uint16_t> EmulatedDos::FindFirst(std::string_view asciizName, uint16_t attributeMask) {
-    char text[24];
-    std::snprintf(text, sizeof text, " CX=%04Xh", attributeMask);
-    log_.push_back("INT 21h AH=4Eh " + std::string(AsciizText(asciizName)) + text);
+    LogNamedCall(log_, "AH=4Eh", asciizName, Register("CX", attributeMask, 4));
     if (Critical("4Eh")) return {0, DosError::GeneralFailure};
 
     bool absolute = false;
@@ -162,9 +169,7 @@ void EmulatedDos::SetVector(uint8_t number, FarPtr vector) {
 }
 
 FarPtr EmulatedDos::RegisterCriticalErrorHandler(CriticalErrorHandler handler) {
-    const FarPtr address{HandlerSegment, static_cast<uint16_t>(0x100 + 0x10 * handlers_.size())};
-    handlers_[RealModeMemory::Linear(address.segment, address.offset)] = std::move(handler);
-    return address;
+    return handlers_.Register(std::move(handler));
 }
 
 bool EmulatedDos::Shared(const std::string& path, uint16_t openMode) const {
@@ -206,26 +211,21 @@ DosResult<uint16_t> EmulatedDos::OpenFileNamed(std::string_view asciizName, uint
 }
 
 DosResult<uint16_t> EmulatedDos::Create(std::string_view asciizName, uint16_t attribute) {
-    char text[24];
-    std::snprintf(text, sizeof text, " CX=%04Xh", attribute);
-    log_.push_back("INT 21h AH=3Ch " + std::string(AsciizText(asciizName)) + text);
+    LogNamedCall(log_, "AH=3Ch", asciizName, Register("CX", attribute, 4));
     if (Critical("3Ch")) return {0, DosError::WriteProtected};
     return OpenFileNamed(asciizName, AccessReadWrite, IfExistsReplace | IfMissingCreate);
 }
 
 DosResult<uint16_t> EmulatedDos::Open(std::string_view asciizName, uint8_t accessMode) {
-    char text[24];
-    std::snprintf(text, sizeof text, " AL=%02Xh", accessMode);
-    log_.push_back("INT 21h AH=3Dh " + std::string(AsciizText(asciizName)) + text);
+    LogNamedCall(log_, "AH=3Dh", asciizName, Register("AL", accessMode, 2));
     if (Critical("3Dh")) return {0, DosError::GeneralFailure};
     return OpenFileNamed(asciizName, accessMode, IfExistsOpen | IfMissingFail);
 }
 
 DosResult<uint16_t> EmulatedDos::ExtendedOpen(std::string_view asciizName, uint16_t openMode,
                                               uint16_t attribute, uint8_t action) {
-    char text[48];
-    std::snprintf(text, sizeof text, " BX=%04Xh CX=%04Xh DL=%02Xh", openMode, attribute, action);
-    log_.push_back("INT 21h AX=6C00h " + std::string(AsciizText(asciizName)) + text);
+    LogNamedCall(log_, "AX=6C00h", asciizName,
+                 Register("BX", openMode, 4) + Register("CX", attribute, 4) + Register("DL", action, 2));
     if (Critical("6Ch")) return {0, DosError::GeneralFailure};
     return OpenFileNamed(asciizName, openMode, action);
 }
@@ -296,13 +296,9 @@ void EmulatedDos::DirectConsoleOutput(uint8_t character) {
 
 void EmulatedDos::RegisterExitRoutine(std::function<void()> routine) {
     ++exitRegistered_;
-    exitRoutines_.push_back(std::move(routine));
+    exitRoutines_.Add(std::move(routine));
 }
 
-void EmulatedDos::RunExitRoutines() {
-    auto routines = std::move(exitRoutines_);
-    exitRoutines_.clear();
-    for (auto it = routines.rbegin(); it != routines.rend(); ++it) (*it)();
-}
+void EmulatedDos::RunExitRoutines() { exitRoutines_.RunAll(); }
 
 }  // namespace vantrel

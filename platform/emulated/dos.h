@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/critical_error_handlers.h"
 #include "platform/dos.h"
 #include "platform/emulated/file_store.h"
+#include "platform/exit_routines.h"
 #include "platform/memory.h"
 
 namespace vantrel {
@@ -85,8 +87,8 @@ private:
     uint8_t* dta_ = nullptr;
     std::map<uint16_t, OpenFile> handles_;
     std::set<std::string> heldElsewhere_;
-    std::map<uint32_t, CriticalErrorHandler> handlers_;
-    std::vector<std::function<void()>> exitRoutines_;
+    CriticalErrorHandlers handlers_;
+    ExitRoutines exitRoutines_;
     struct Injection {
         int countdown;
         bool sticky;

@@ -26,9 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Program code addresses handed out for handlers: a segment no real-mode
-// program data lives in here.
-constexpr uint16_t HandlerSegment = 0xF000;
 constexpr uint16_t FirstHandle = 5;
 
 bool EntryExists(const fs::path& path) {
@@ -230,15 +227,12 @@ void HostDos::SetVector(uint8_t number, FarPtr vector) {
 }
 
 FarPtr HostDos::RegisterCriticalErrorHandler(CriticalErrorHandler handler) {
-    const FarPtr address{HandlerSegment, static_cast<uint16_t>(0x100 + 0x10 * handlers_.size())};
-    handlers_[RealModeMemory::Linear(address.segment, address.offset)] = std::move(handler);
-    return address;
+    return handlers_.Register(std::move(handler));
 }
 
 uint8_t HostDos::RaiseCriticalError(DosError error) {
-    const FarPtr vector = GetVector(CriticalErrorVector);
-    const auto it = handlers_.find(RealModeMemory::Linear(vector.segment, vector.offset));
-    if (it != handlers_.end()) return it->second(error);
+    uint8_t action = 0;
+    if (handlers_.Raise(GetVector(CriticalErrorVector), error, action)) return action;
     // DOS's own handler would ask "Abort, Retry, Ignore, Fail?"; a program
     // that installs no handler of its own gets the failure.
     ++userPrompts_;
@@ -491,14 +485,8 @@ void HostDos::DirectConsoleOutput(uint8_t character) {
     if (character == BellCharacter && bell_) bell_();
 }
 
-void HostDos::RegisterExitRoutine(std::function<void()> routine) {
-    exitRoutines_.push_back(std::move(routine));
-}
+void HostDos::RegisterExitRoutine(std::function<void()> routine) { exitRoutines_.Add(std::move(routine)); }
 
-void HostDos::RunExitRoutines() {
-    auto routines = std::move(exitRoutines_);
-    exitRoutines_.clear();
-    for (auto it = routines.rbegin(); it != routines.rend(); ++it) (*it)();
-}
+void HostDos::RunExitRoutines() { exitRoutines_.RunAll(); }
 
 }  // namespace vantrel

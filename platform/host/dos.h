@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/critical_error_handlers.h"
 #include "platform/dos.h"
+#include "platform/exit_routines.h"
 #include "platform/memory.h"
 
 namespace vantrel {
@@ -109,8 +111,8 @@ private:
     std::string commandTail_;
     uint8_t* dta_ = nullptr;
     std::map<uint16_t, OpenFile> handles_;
-    std::map<uint32_t, CriticalErrorHandler> handlers_;
-    std::vector<std::function<void()>> exitRoutines_;
+    CriticalErrorHandlers handlers_;
+    ExitRoutines exitRoutines_;
     std::function<void()> bell_;
     int userPrompts_ = 0;
     std::chrono::milliseconds sharingWait_{30000};

@@ -16,6 +16,7 @@
 #include "platform/emulated/emulated_pc.h"
 #include "platform/keyboard.h"
 #include "support/reader_support.h"
+#include "support/saved_catalog.h"
 
 namespace vantrel {
 namespace {
@@ -24,34 +25,7 @@ using namespace readertest;
 
 const std::string EndMarker("\x1A\x00", 2);
 
-// One member: the 29-byte header and stored bytes of 'x'. The name field is
-// padded with NULs to its 13 bytes.
-std::string Member(const std::string& nameField, uint32_t stored, uint32_t original,
-                   uint16_t date = Date(1991, 5, 6), uint16_t time = Time(7, 8), char marker = '\x1A',
-                   char method = '\x02') {
-    std::string field = nameField;
-    field.resize(13, '\0');
-    return std::string{marker, method} + field + Bytes32(stored) + Bytes16(date) + Bytes16(time) +
-           Bytes16(0x1234) + Bytes32(original) + std::string(stored, 'x');
-}
-
-class ArcReader : public ::testing::Test {
-protected:
-    EmulatedPc m;
-    Vncat vn{m.Machine()};
-
-    // Catalogues bytes stored as name in the emulated current directory.
-    void Catalog(const std::string& name, const std::string& bytes) {
-        m.AddFile(name, bytes);
-        vn.ArchivePath = name;
-        vn.ArchiveName = name;
-        CatalogArc(vn);
-    }
-
-    void ExpectCatalog(const std::string& name, int64_t lengthBytes, const std::vector<Entry>& entries) {
-        readertest::ExpectCatalog(vn.catalog, name, lengthBytes, entries);
-    }
-};
+using ArcReader = ReaderTest<CatalogArc>;
 
 // sample.arc as nomarch lists it. arc reuses one buffer for the name fields,
 // so bytes of other names stand after the NULs ("A.TX", NUL, NUL, NUL, NUL,
@@ -100,7 +74,7 @@ TEST_F(ArcReader, CutsNamesAtNulThenAfterExtensionAndAtHash) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Catalog("NAME.ARC", Member(c.field, 3, 3) + EndMarker);
+        Catalog("NAME.ARC", ArcMember(c.field, 3, 3) + EndMarker);
         EXPECT_EQ(EntryLine(c.name, 3, Date(1991, 5, 6), Time(7, 8)), vn.catalog.Line(3));
         EXPECT_EQ(1, vn.catalog.EntryCount);
     }
@@ -127,7 +101,7 @@ TEST_F(ArcReader, NoMemberGivesCatalogOfZeroFiles) {
     };
     const Case cases[] = {
         {"end marker alone, as arc leaves it", Fixture("arc/empty.arc")},
-        {"shorter than a header", Member("A.TXT", 3, 3).substr(0, 20)},
+        {"shorter than a header", ArcMember("A.TXT", 3, 3).substr(0, 20)},
         {"first byte not 1Ah", std::string("PK\x03\x04", 4) + std::string(60, '\0')},
         {"marker with method 0 and more bytes", EndMarker + std::string(40, '\x1A')},
         {"all zeros", std::string(100, '\0')},
@@ -142,22 +116,22 @@ TEST_F(ArcReader, NoMemberGivesCatalogOfZeroFiles) {
 
 // The walk lists the members before a damaged header and stops there.
 TEST_F(ArcReader, StopsWithoutListingAtDamagedHeader) {
-    const std::string first = Member("ONE.TXT", 4, 4);
+    const std::string first = ArcMember("ONE.TXT", 4, 4);
     const Entry one{"ONE.TXT", 4, Date(1991, 5, 6), Time(7, 8)};
     std::string wrongMarker =
-        first + Member("TWO.TXT", 4, 4, Date(1991, 5, 6), Time(7, 8), '\x1B') + EndMarker;
+        first + ArcMember("TWO.TXT", 4, 4, Date(1991, 5, 6), Time(7, 8), '\x1B') + EndMarker;
     Catalog("BAD.ARC", wrongMarker);
     ExpectCatalog("BAD.ARC", static_cast<int64_t>(wrongMarker.size()), {one});
 
     // The second header is cut short by the end of the file.
-    const std::string truncated = first + Member("TWO.TXT", 4, 4).substr(0, 28);
+    const std::string truncated = first + ArcMember("TWO.TXT", 4, 4).substr(0, 28);
     Catalog("CUT.ARC", truncated);
     ExpectCatalog("CUT.ARC", static_cast<int64_t>(truncated.size()), {one});
 
     // A member whose stored size points past the end of the file is listed
     // and ends the listing; so does one with the largest stored size.
     for (uint32_t stored : {100u, 0xFFFFFFFFu}) {
-        std::string beyond = first + Member("TWO.TXT", 0, 9) + Member("THREE.TXT", 1, 1) + EndMarker;
+        std::string beyond = first + ArcMember("TWO.TXT", 0, 9) + ArcMember("THREE.TXT", 1, 1) + EndMarker;
         beyond.replace(first.size() + 15, 4, Bytes32(stored));
         Catalog("FAR.ARC", beyond);
         ExpectCatalog("FAR.ARC", static_cast<int64_t>(beyond.size()),
@@ -168,7 +142,7 @@ TEST_F(ArcReader, StopsWithoutListingAtDamagedHeader) {
 // Sizes are unsigned 32-bit; their total does not wrap.
 TEST_F(ArcReader, LargeSizesAddUpUnsigned) {
     const std::string bytes =
-        Member("BIG1.DAT", 0, 3000000000u) + Member("BIG2.DAT", 0, 0xFFFFFFFFu) + EndMarker;
+        ArcMember("BIG1.DAT", 0, 3000000000u) + ArcMember("BIG2.DAT", 0, 0xFFFFFFFFu) + EndMarker;
     Catalog("BIG.ARC", bytes);
     const uint16_t d = Date(1991, 5, 6), t = Time(7, 8);
     ExpectCatalog("BIG.ARC", 60, {{"BIG1.DAT", 3000000000, d, t}, {"BIG2.DAT", 4294967295, d, t}});
@@ -190,9 +164,9 @@ TEST_F(ArcReader, StopsAfter500Members) {
 TEST_F(ArcReader, FailedSeekOverAStoredArchiveListsNothingOfIt) {
     // INNER.ARC is stored whole: its own header for GHOST.TXT lies in the
     // member's data, right after the outer header.
-    const std::string inner = Member("GHOST.TXT", 3, 3) + EndMarker;
-    const std::string outer = Member("INNER.ARC", static_cast<uint32_t>(inner.size()), 3).substr(0, 29) +
-                              inner + Member("LAST.TXT", 2, 2) + EndMarker;
+    const std::string inner = ArcMember("GHOST.TXT", 3, 3) + EndMarker;
+    const std::string outer = ArcMember("INNER.ARC", static_cast<uint32_t>(inner.size()), 3).substr(0, 29) +
+                              inner + ArcMember("LAST.TXT", 2, 2) + EndMarker;
     // Three seeks measure the length; whichever later seek fails, nothing
     // inside INNER.ARC is listed.
     for (int failing : {4, 5}) {
@@ -232,11 +206,6 @@ TEST(ArcRun, CriticalErrorMidWalkEndsWithWhatWasRead) {
         m.ReadFile("ARCLIST.TXT"));
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // For every ARC and PAK fixture, what a run saves with F3 agrees with what
 // nomarch lists (tests/fixtures/listings): names as the catalog cuts them
 // (nomarch shows them in lower case; ARC names end before a "#"), sizes,
@@ -260,21 +229,10 @@ TEST(ArcAndPakRun, SavedCatalogsAgreeWithNomarch) {
         for (const char* file : kind.files) {
             const std::string fixture = std::string(kind.folder) + "/" + file;
             SCOPED_TRACE(fixture);
-            EmulatedPc m;
             const std::string archive = Upper(file);
-            m.AddFile(archive, Fixture(fixture));
-            // Enough keys for every page of a 500-member catalog, then F3.
-            std::vector<uint16_t> keys(13, 0x1C0D);
-            keys.push_back(KeyF3);
-            m.keyboard.TypeLater(keys);
-            ASSERT_EQ(ExitOk, RunVncat(m.Machine(), "/" + archive));
-
-            std::vector<std::string> saved;
-            std::istringstream savedText(m.ReadFile("ARCLIST.TXT"));
-            for (std::string line; std::getline(savedText, line);) {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                saved.push_back(line);
-            }
+            const SavedRun run = RunSaved(fixture, archive);
+            ASSERT_EQ(ExitOk, run.status);
+            const std::vector<std::string>& saved = run.written;
             std::istringstream listing(Fixture("listings/" + fixture + ".txt"));
             size_t count = 0;
             for (std::string line; std::getline(listing, line) && count < 500; ++count) {

@@ -18,13 +18,9 @@ using namespace readertest;
 // The five members of sample.arj and dos.arj, with their stored paths cut
 // to 12 and the directory entry last.
 std::vector<Entry> FiveMembers() {
-    return {
-        {"README.TXT", 50, Date(1990, 4, 1), Time(8, 0, 0)},
-        {"averylongfil", 300, Date(2005, 5, 5), Time(17, 5, 4)},
-        {"src/lib/util", 2000, Date(2012, 12, 12), Time(0, 12, 12)},
-        {"EMPTY", 0, Date(1995, 1, 1), Time(0, 0, 0)},
-        {"docs/old", 0, Date(2001, 2, 3), Time(4, 5, 6)},
-    };
+    std::vector<Entry> members = SampleMembers();
+    members[4].name = "docs/old";
+    return members;
 }
 
 TEST(ArjReader, ListsEveryMemberOverCommentsAndExtendedHeaders) {
@@ -119,18 +115,9 @@ TEST(ArjReader, DamageEndsTheWalkWithStatus3) {
     const std::vector<Entry> five = FiveMembers();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        std::string name = c.file;
-        for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-        const std::string fixture = std::string("regressions/arj/") + c.file;
-        const SavedRun run = RunSaved(fixture, name);
-        EXPECT_EQ(ExitDamaged, run.status);
-        EXPECT_EQ("vncat: " + name + ": " + c.damage + "\n", run.errorText);
         const std::vector<Entry> listed(five.begin(), five.begin() + static_cast<std::ptrdiff_t>(c.listed));
-        int64_t total = 0;
-        for (const Entry& e : listed) total += e.sizeBytes;
-        EXPECT_EQ(ExpectedText(name, static_cast<int64_t>(Fixture(fixture).size()), listed, total,
-                               static_cast<int64_t>(c.listed)),
-                  CatalogText(run));
+        ExpectSavedEntries(std::string("regressions/arj/") + c.file, listed, TotalBytes(listed),
+                           static_cast<int64_t>(c.listed), c.damage);
     }
 }
 

@@ -60,26 +60,19 @@ TEST(ExeReader, ListsTheArchiveAppendedToTheProgram) {
         {"exe/lzhsfx.exe", ReadmeAndGame},
         // A RAR 5 archive after a program.
         {"exe/rarsfx.exe",
-         {{"README.TXT", 50, Date(1990, 4, 1), Time(8, 0, 0)},
-          {"averylongfil", 300, Date(2005, 5, 5), Time(17, 5, 4)},
-          {"src/lib/util", 2000, Date(2012, 12, 12), Time(0, 12, 12)},
-          {"EMPTY", 0, 0, 0},
-          {"docs", 0, Date(2001, 2, 3), Time(4, 5, 6)}}},
+         [] {
+             // EMPTY has no time at all in a RAR 5 archive.
+             std::vector<Entry> members = SampleMembers();
+             members[3].date = 0, members[3].time = 0;
+             return members;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
-        std::string name = std::string(c.fixture).substr(4);
-        for (char& ch : name) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-        const SavedRun run = RunSaved(c.fixture, name);
-        EXPECT_EQ(ExitOk, run.status);
-        EXPECT_EQ("", run.errorText);
-        int64_t total = 0;
-        for (const Entry& e : c.members) total += e.sizeBytes;
-        EXPECT_EQ(ExpectedText(name, static_cast<int64_t>(Fixture(c.fixture).size()), c.members, total,
-                               static_cast<int64_t>(c.members.size())),
-                  CatalogText(run));
+        const SavedRun run = ExpectSavedEntries(c.fixture, c.members, TotalBytes(c.members),
+                                                static_cast<int64_t>(c.members.size()));
         // The same with reads of 3 bytes at most.
-        EXPECT_EQ(run.arclist, RunSaved(c.fixture, name, 3).arclist);
+        EXPECT_EQ(run.arclist, RunSaved(c.fixture, Upper(std::string(c.fixture).substr(4)), 3).arclist);
     }
 }
 

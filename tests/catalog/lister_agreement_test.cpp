@@ -21,18 +21,12 @@
 #include "platform/emulated/emulated_pc.h"
 #include "platform/keyboard.h"
 #include "support/reader_support.h"
+#include "support/saved_catalog.h"
 
 namespace vantrel {
 namespace {
 
 using namespace readertest;
-
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
 
 // One member as a lister shows it; times to the minute.
 struct Listed {
@@ -163,34 +157,23 @@ void ExpectAgreement(const Case& c) {
         Fixture("listings/" + std::string(c.listing ? c.listing : c.fixture) + ".txt");
     const ListerOutput lister = c.rule == NameRule::Zip ? ParseUnzip(listingText) : ParseLsar(listingText);
 
-    EmulatedPc m;
     const std::string archive = Upper(file);
-    m.AddFile(archive, Fixture(fixture));
-    // Enough keys for every page of a 500-member catalog, then F3.
-    std::vector<uint16_t> keys(13, KeyEnter);
-    keys.push_back(KeyF3);
-    m.keyboard.TypeLater(keys);
-    const int status = RunVncat(m.Machine(), "/" + archive);
+    const SavedRun run = RunSaved(fixture, archive);
 
     if (!lister.recognised && c.rule == NameRule::Zip) {
         // unzip finds no end record: vncat shows its failure screen and
         // saves nothing either.
-        EXPECT_EQ(ExitFailure, status);
-        EXPECT_FALSE(m.FileExists("ARCLIST.TXT"));
+        EXPECT_EQ(ExitFailure, run.status);
+        EXPECT_FALSE(run.saved);
         return;
     }
     // lsar does not recognise a closing byte alone (empty.lzh): like the
     // lister, the catalog lists no member. Where the lister stops on damage,
     // the run ends with status 3 and says why; else with 0 and nothing said.
-    ASSERT_EQ(lister.failed ? ExitDamaged : ExitOk, status);
-    EXPECT_EQ(lister.failed, !m.errorOutput.Text().empty()) << m.errorOutput.Text();
+    ASSERT_EQ(lister.failed ? ExitDamaged : ExitOk, run.status);
+    EXPECT_EQ(lister.failed, !run.errorText.empty()) << run.errorText;
 
-    std::vector<std::string> saved;
-    std::istringstream savedText(m.ReadFile("ARCLIST.TXT"));
-    for (std::string line; std::getline(savedText, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        saved.push_back(line);
-    }
+    const std::vector<std::string>& saved = run.written;
     ASSERT_GE(saved.size(), 2u);
     EXPECT_EQ(" " + HeaderLine(archive, static_cast<int64_t>(Fixture(fixture).size())), saved[1]);
 
@@ -417,18 +400,9 @@ void ExpectKindAgreement(const KindCase& c) {
     const std::string fixture = c.fixture;
     const std::string archive = Upper(fixture.substr(fixture.find('/') + 1));
 
-    EmulatedPc m;
-    m.AddFile(archive, Fixture(fixture));
-    std::vector<uint16_t> keys(13, KeyEnter);
-    keys.push_back(KeyF3);
-    m.keyboard.TypeLater(keys);
-    ASSERT_EQ(ExitOk, RunVncat(m.Machine(), "/" + archive));
-    std::vector<std::string> saved;
-    std::istringstream savedText(m.ReadFile("ARCLIST.TXT"));
-    for (std::string line; std::getline(savedText, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        saved.push_back(line);
-    }
+    const SavedRun run = RunSaved(fixture, archive);
+    ASSERT_EQ(ExitOk, run.status);
+    const std::vector<std::string>& saved = run.written;
     ASSERT_GE(saved.size(), 2u);
     EXPECT_EQ(" " + HeaderLine(archive, static_cast<int64_t>(Fixture(fixture).size())), saved[1]);
 

@@ -48,17 +48,14 @@ std::string Level2Member(const std::optional<std::string>& name, uint32_t stored
            Bytes32(unixTime) + ' ' + '\x02' + Bytes16(0x1234) + 'U' + chain + std::string(stored, 'x');
 }
 
-class LzhReader : public ::testing::Test {
-protected:
-    EmulatedPc m;
+// The bytes with the one at offset set to value.
+std::string Patched(std::string bytes, size_t offset, char value) {
+    bytes[offset] = value;
+    return bytes;
+}
 
-    Listing Catalog(const std::string& bytes, const std::string& name = "A.LZH") {
-        m.AddFile(name, bytes);
-        return CatalogOf(name);
-    }
-
-    Listing CatalogOf(const std::string& name) { return readertest::CatalogOf(m, name, CatalogLzh); }
-};
+constexpr char DefaultName[] = "A.LZH";
+using LzhReader = ListingTest<CatalogLzh, DefaultName>;
 
 TEST_F(LzhReader, ListsJlhaArchivesAtEveryHeaderLevel) {
     ScopedTimeZone utc("UTC0");
@@ -131,22 +128,9 @@ TEST_F(LzhReader, WalkEndsAtTheFirstBytesThatAreNoHeader) {
         {"padded with 1Ah in place of the closing byte", members + std::string(128, '\x1A'), 4},
         {"a header of size 1 next", members + std::string("\x01\x00-lh0-", 7) + std::string(30, '\0'), 4},
         {"a method field that is not -xxx-", members + Level01Member(1, "X.TXT", 0, 9, 0, 0, "-lh5x"), 4},
-        {"an unknown header level",
-         members +
-             [] {
-                 std::string h = Level01Member(1, "X.TXT", 0, 9, 0, 0);
-                 h[20] = 3;
-                 return h;
-             }(),
-         4},
+        {"an unknown header level", members + Patched(Level01Member(1, "X.TXT", 0, 9, 0, 0), 20, 3), 4},
         {"a level-0 name running past its header",
-         members +
-             [] {
-                 std::string h = Level01Member(0, "X.TXT", 0, 9, 0, 0);
-                 h[21] = 30;
-                 return h;
-             }(),
-         4},
+         members + Patched(Level01Member(0, "X.TXT", 0, 9, 0, 0), 21, 30), 4},
         {"a level-2 header shorter than its fixed part",
          members + Bytes16(20) + "-lh0-" + std::string(30, '\0'), 4},
         {"the file cut inside the third header", level1.substr(0, thirdHeader + 10), 2},

@@ -18,38 +18,13 @@ using namespace readertest;
 
 const std::string EndMarker("\x1A\x00", 2);
 
-// One member: the 29-byte header and stored bytes of 'x'; a name field
-// shorter than 13 bytes is padded with NULs.
-std::string Member(const std::string& nameField, uint32_t stored, uint32_t original, char marker = '\x1A',
-                   char method = '\x02') {
-    std::string field = nameField;
-    field.resize(13, '\0');
-    return std::string{marker, method} + field + Bytes32(stored) + Bytes16(Date(1991, 5, 6)) +
-           Bytes16(Time(7, 8)) + Bytes16(0x1234) + Bytes32(original) + std::string(stored, 'x');
-}
-
 const std::vector<Entry> ThreeTen = {
     {"ONE.TXT", 10, Date(1991, 1, 2), Time(3, 4)},
     {"TWO.TXT", 10, Date(1992, 2, 3), Time(12, 5)},
     {"THREE.TXT", 10, Date(1993, 3, 4), Time(13, 6)},
 };
 
-class PakReader : public ::testing::Test {
-protected:
-    EmulatedPc m;
-    Vncat vn{m.Machine()};
-
-    void Catalog(const std::string& name, const std::string& bytes) {
-        m.AddFile(name, bytes);
-        vn.ArchivePath = name;
-        vn.ArchiveName = name;
-        CatalogPak(vn);
-    }
-
-    void ExpectCatalog(const std::string& name, int64_t lengthBytes, const std::vector<Entry>& entries) {
-        readertest::ExpectCatalog(vn.catalog, name, lengthBytes, entries);
-    }
-};
+using PakReader = ReaderTest<CatalogPak>;
 
 // Every member is listed up to the end marker, however short the members
 // are; three of 10 bytes each are all three.
@@ -94,7 +69,7 @@ TEST_F(PakReader, NamesEndAtTheirNul) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        Catalog("NAME.PAK", Member(c.field, 3, 3) + EndMarker);
+        Catalog("NAME.PAK", ArcMember(c.field, 3, 3) + EndMarker);
         EXPECT_EQ(EntryLine(c.name, 3, Date(1991, 5, 6), Time(7, 8)), vn.catalog.Line(3));
     }
 }
@@ -107,12 +82,16 @@ TEST_F(PakReader, StopsWithoutListingAtNoHeader) {
     };
     const Case cases[] = {
         {"end marker alone", EndMarker, 0},
-        {"shorter than a header", Member("A.TXT", 3, 3).substr(0, 28), 0},
+        {"shorter than a header", ArcMember("A.TXT", 3, 3).substr(0, 28), 0},
         {"not an archive", std::string(64, 'Z'), 0},
-        {"second marker wrong", Member("A.TXT", 3, 3) + Member("B.TXT", 3, 3, '\x1B') + EndMarker, 1},
-        {"second header cut short", Member("A.TXT", 3, 3) + Member("B.TXT", 3, 3).substr(0, 10), 1},
-        {"second method 0 before more bytes", Member("A.TXT", 3, 3) + Member("B.TXT", 3, 3, '\x1A', '\0'), 1},
-        {"no end marker", Member("A.TXT", 3, 3) + Member("B.TXT", 3, 3), 2},
+        {"second marker wrong",
+         ArcMember("A.TXT", 3, 3) + ArcMember("B.TXT", 3, 3, Date(1991, 5, 6), Time(7, 8), '\x1B') +
+             EndMarker,
+         1},
+        {"second header cut short", ArcMember("A.TXT", 3, 3) + ArcMember("B.TXT", 3, 3).substr(0, 10), 1},
+        {"second method 0 before more bytes",
+         ArcMember("A.TXT", 3, 3) + ArcMember("B.TXT", 3, 3, Date(1991, 5, 6), Time(7, 8), '\x1A', '\0'), 1},
+        {"no end marker", ArcMember("A.TXT", 3, 3) + ArcMember("B.TXT", 3, 3), 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

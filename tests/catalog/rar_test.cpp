@@ -15,26 +15,16 @@ namespace {
 
 using namespace readertest;
 
-std::string UpperName(std::string name) {
-    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return name;
-}
-
 // The five members as the generator stores them, names cut to 12. RAR 1.5-4
 // keeps DOS words and the DOS separator; RAR 5 keeps Unix times and "/".
 std::vector<Entry> OldMembers() {
-    return {
-        {"README.TXT", 50, Date(1990, 4, 1), Time(8, 0, 0)},
-        {"averylongfil", 300, Date(2005, 5, 5), Time(17, 5, 4)},
-        {"src\\lib\\util", 2000, Date(2012, 12, 12), Time(0, 12, 12)},
-        {"EMPTY", 0, Date(1995, 1, 1), Time(0, 0, 0)},
-        {"docs", 0, Date(2001, 2, 3), Time(4, 5, 6)},
-    };
+    std::vector<Entry> members = SampleMembers();
+    members[2].name = "src\\lib\\util";
+    return members;
 }
 
 std::vector<Entry> NewMembers() {
-    std::vector<Entry> members = OldMembers();
-    members[2].name = "src/lib/util";
+    std::vector<Entry> members = SampleMembers();
     // EMPTY has no time at all: DOS date and time words 0.
     members[3].date = 0, members[3].time = 0;
     return members;
@@ -56,12 +46,7 @@ TEST(RarReader, ListsRar4AndRar5Members) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
-        const std::string name = UpperName(std::string(c.fixture).substr(4));
-        const SavedRun run = RunSaved(c.fixture, name);
-        EXPECT_EQ(ExitOk, run.status);
-        EXPECT_EQ("", run.errorText);
-        EXPECT_EQ(ExpectedText(name, static_cast<int64_t>(Fixture(c.fixture).size()), c.members, 2350, 5),
-                  CatalogText(run));
+        ExpectSavedEntries(c.fixture, c.members, 2350, 5);
     }
 }
 
@@ -89,7 +74,7 @@ TEST(RarReader, SizesPast4GiBKeepEveryDigit) {
     };
     for (const char* fixture : {"rar/oldlarge.rar", "rar/newlarge.rar"}) {
         SCOPED_TRACE(fixture);
-        const std::string name = UpperName(std::string(fixture).substr(4));
+        const std::string name = Upper(std::string(fixture).substr(4));
         EXPECT_EQ(ExpectedText(name, static_cast<int64_t>(Fixture(fixture).size()), members, 5000000050, 2),
                   CatalogText(RunSaved(fixture, name)));
     }
@@ -119,7 +104,7 @@ TEST(RarReader, ListsTheFirst500AndTotalsEveryMember) {
 TEST(RarReader, EncryptedHeadersAreSaidOnTheStatusRow) {
     for (const char* fixture : {"rar/oldenc.rar", "rar/newenc.rar"}) {
         SCOPED_TRACE(fixture);
-        const std::string name = UpperName(std::string(fixture).substr(4));
+        const std::string name = Upper(std::string(fixture).substr(4));
         EmulatedPc m;
         m.AddFile(name, Fixture(fixture));
         std::string statusRow;
@@ -195,19 +180,11 @@ TEST(RarReader, DamageEndsTheWalkWithStatus3) {
     ScopedTimeZone tz("UTC0");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string name = UpperName(c.file);
-        const std::string fixture = std::string("regressions/rar/") + c.file;
-        const SavedRun run = RunSaved(fixture, name);
-        EXPECT_EQ(ExitDamaged, run.status);
-        EXPECT_EQ("vncat: " + name + ": " + c.damage + "\n", run.errorText);
-        const std::vector<Entry> all = name.starts_with("OLD") ? OldMembers() : NewMembers();
+        const std::vector<Entry> all = Upper(c.file).starts_with("OLD") ? OldMembers() : NewMembers();
         std::vector<Entry> listed(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.listed));
         listed.insert(listed.end(), c.extra.begin(), c.extra.end());
-        int64_t total = 0;
-        for (const Entry& e : listed) total += e.sizeBytes;
-        EXPECT_EQ(ExpectedText(name, static_cast<int64_t>(Fixture(fixture).size()), listed, total,
-                               static_cast<int64_t>(listed.size())),
-                  CatalogText(run));
+        ExpectSavedEntries(std::string("regressions/rar/") + c.file, listed, TotalBytes(listed),
+                           static_cast<int64_t>(listed.size()), c.damage);
     }
 }
 

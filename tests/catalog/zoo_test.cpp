@@ -38,17 +38,8 @@ std::string Entry(uint32_t next, const std::string& nameField, uint32_t size, co
     return entry;
 }
 
-class ZooReader : public ::testing::Test {
-protected:
-    EmulatedPc m;
-
-    Listing Catalog(const std::string& bytes, const std::string& name = "A.ZOO") {
-        m.AddFile(name, bytes);
-        return CatalogOf(name);
-    }
-
-    Listing CatalogOf(const std::string& name) { return readertest::CatalogOf(m, name, CatalogZoo); }
-};
+constexpr char DefaultName[] = "A.ZOO";
+using ZooReader = ListingTest<CatalogZoo, DefaultName>;
 
 const std::vector<std::string> Three = {
     EntryLine("README.TXT", 120, Date(1990, 1, 15), Time(9, 30, 0)),

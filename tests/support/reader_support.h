@@ -36,7 +36,27 @@ inline std::string Bytes16(uint32_t value) {
     return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)};
 }
 
+// ASCII letters in upper case, as the catalog shows names listers show in
+// lower case.
+inline std::string Upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
 inline std::string Bytes32(uint32_t value) { return Bytes16(value & 0xFFFF) + Bytes16(value >> 16); }
+
+// One member of an ARC or PAK archive: the 29-byte header and stored bytes
+// of 'x'. The name field is padded with NULs to its 13 bytes.
+inline std::string ArcMember(const std::string& nameField, uint32_t stored, uint32_t original,
+                             uint16_t date = Date(1991, 5, 6), uint16_t time = Time(7, 8),
+                             char marker = '\x1A', char method = '\x02') {
+    std::string field = nameField;
+    field.resize(13, '\0');
+    return std::string{marker, method} + field + Bytes32(stored) + Bytes16(date) + Bytes16(time) +
+           Bytes16(0x1234) + Bytes32(original) + std::string(stored, 'x');
+}
 
 struct Listing {
     std::vector<std::string> lines;  // CatalogLines up to the last one not empty
@@ -59,6 +79,21 @@ inline Listing CatalogOf(EmulatedPc& m, const std::string& name, void (*reader)(
     for (int i = 1; i <= last; ++i) listing.lines.emplace_back(vn.catalog.Line(i));
     return listing;
 }
+
+// A test of one reader over files of the emulated PC, its catalog taken as
+// a Listing; files are named DefaultName unless told.
+template <void (*Reader)(Vncat&), const char* DefaultName>
+class ListingTest : public ::testing::Test {
+protected:
+    EmulatedPc m;
+
+    Listing Catalog(const std::string& bytes, const std::string& name = DefaultName) {
+        m.AddFile(name, bytes);
+        return CatalogOf(name);
+    }
+
+    Listing CatalogOf(const std::string& name) { return readertest::CatalogOf(m, name, Reader); }
+};
 
 // The catalog a reader should build of these entry lines.
 inline std::vector<std::string> Expected(const std::string& archive, int64_t length,
@@ -118,5 +153,38 @@ inline void ExpectCatalog(const CatalogModel& catalog, const std::string& name, 
     EXPECT_EQ("", catalog.Line(count + 5));
     EXPECT_EQ(count == 0 ? 1 : count, catalog.EntryCount);
 }
+
+// The five members of the sample tree the ARJ, RAR and self-extractor
+// fixtures hold, as DOS words and with their names cut to 12; each kind
+// stores the directory entry and the path separator its own way.
+inline std::vector<Entry> SampleMembers() {
+    return {
+        {"README.TXT", 50, Date(1990, 4, 1), Time(8, 0, 0)},
+        {"averylongfil", 300, Date(2005, 5, 5), Time(17, 5, 4)},
+        {"src/lib/util", 2000, Date(2012, 12, 12), Time(0, 12, 12)},
+        {"EMPTY", 0, Date(1995, 1, 1), Time(0, 0, 0)},
+        {"docs", 0, Date(2001, 2, 3), Time(4, 5, 6)},
+    };
+}
+
+// A test of one reader: files of the emulated PC catalogued by it.
+template <void (*Reader)(Vncat&)>
+class ReaderTest : public ::testing::Test {
+protected:
+    EmulatedPc m;
+    Vncat vn{m.Machine()};
+
+    // Catalogues bytes stored as name in the emulated current directory.
+    void Catalog(const std::string& name, const std::string& bytes) {
+        m.AddFile(name, bytes);
+        vn.ArchivePath = name;
+        vn.ArchiveName = name;
+        Reader(vn);
+    }
+
+    void ExpectCatalog(const std::string& name, int64_t lengthBytes, const std::vector<Entry>& entries) {
+        readertest::ExpectCatalog(vn.catalog, name, lengthBytes, entries);
+    }
+};
 
 }  // namespace vantrel::readertest

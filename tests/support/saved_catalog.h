@@ -16,8 +16,10 @@ namespace vantrel::readertest {
 struct SavedRun {
     int status = -1;
     std::string errorText;
-    std::string arclist;             // the file's bytes ("" when none was saved)
-    std::vector<std::string> lines;  // its lines without CR LF and without their leading blank
+    bool saved = false;                // ARCLIST.TXT exists after the run
+    std::string arclist;               // the file's bytes ("" when none was saved)
+    std::vector<std::string> written;  // its lines without CR LF
+    std::vector<std::string> lines;    // its lines without CR LF and without their leading blank
     int bells = 0;
     int waits = 0;
 };
@@ -36,10 +38,12 @@ inline SavedRun RunSaved(const std::string& fixture, const std::string& name, si
     run.errorText = m.errorOutput.Text();
     run.bells = m.dos.Bells();
     run.waits = m.keyboard.Waits();
-    if (m.FileExists("ARCLIST.TXT")) run.arclist = m.ReadFile("ARCLIST.TXT");
+    run.saved = m.FileExists("ARCLIST.TXT");
+    if (run.saved) run.arclist = m.ReadFile("ARCLIST.TXT");
     std::istringstream in(run.arclist);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        run.written.push_back(line);
         if (!line.empty() && line.front() == ' ') line.erase(0, 1);
         run.lines.push_back(line);
     }
@@ -74,6 +78,28 @@ inline std::vector<std::string> ExpectedText(const std::string& name, int64_t le
     lines.push_back("");
     lines.push_back(TotalLine(total, memberCount));
     return lines;
+}
+
+// The bytes of these members together.
+inline int64_t TotalBytes(const std::vector<Entry>& members) {
+    int64_t total = 0;
+    for (const Entry& e : members) total += e.sizeBytes;
+    return total;
+}
+
+// Runs vncat over the fixture under its file name in upper case and holds
+// the run against the catalog of these members: without damage it ends
+// well and says nothing, else it ends with status 3 and names the damage;
+// either way it saves that catalog.
+inline SavedRun ExpectSavedEntries(const std::string& fixture, const std::vector<Entry>& members,
+                                   int64_t total, int64_t memberCount, const std::string& damage = "") {
+    const std::string name = Upper(fixture.substr(fixture.rfind('/') + 1));
+    const SavedRun run = RunSaved(fixture, name);
+    EXPECT_EQ(damage.empty() ? ExitOk : ExitDamaged, run.status);
+    EXPECT_EQ(damage.empty() ? "" : "vncat: " + name + ": " + damage + "\n", run.errorText);
+    EXPECT_EQ(ExpectedText(name, static_cast<int64_t>(Fixture(fixture).size()), members, total, memberCount),
+              CatalogText(run));
+    return run;
 }
 
 }  // namespace vantrel::readertest

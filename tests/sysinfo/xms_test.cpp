@@ -25,6 +25,23 @@ bool AllSlotsFree(const Xms& xms) {
     return std::all_of(slots.begin(), slots.end(), [](uint16_t handle) { return handle == 0; });
 }
 
+// A PC whose XMS driver of this configuration the query has looked for.
+struct XmsRig {
+    explicit XmsRig(const XmsConfig& config = {}) : xms(WithXms(m, config)), found(xms.XmsInstalled()) {}
+    static Pc& WithXms(EmulatedPc& pc, const XmsConfig& config) {
+        pc.drivers.InstallXms(config);
+        return pc.Machine();
+    }
+    // The record as GetXmsInfo fills it, from the one given.
+    XmsInfo Info(XmsInfo info = {}) {
+        xms.GetXmsInfo(info);
+        return info;
+    }
+    EmulatedPc m;
+    Xms xms;
+    int found;
+};
+
 TEST(XmsInstalled, FindsTheDriverOnceAndRegistersTheExitRoutineOnce) {
     EmulatedPc m;
     m.drivers.InstallXms();
@@ -52,13 +69,10 @@ TEST(XmsInstalled, NoDriverLeavesTheRecordUntouched) {
 }
 
 TEST(GetXmsInfo, FillsTheRecordAndGivesBackProbeBlockAndHighMemoryArea) {
-    EmulatedPc m;
-    m.drivers.InstallXms();  // 3.00, revision 2.09, 64 free handles, 15000/15360 K, UMB of 6144 paragraphs
-    Xms xms(m.Machine());
-    ASSERT_EQ(-1, xms.XmsInstalled());
-    m.log.clear();
-    XmsInfo info;
-    xms.GetXmsInfo(info);
+    XmsRig rig;  // 3.00, revision 2.09, 64 free handles, 15000/15360 K, UMB of 6144 paragraphs
+    ASSERT_EQ(-1, rig.found);
+    rig.m.log.clear();
+    const XmsInfo info = rig.Info();
     EXPECT_EQ(300, info.Version);
     EXPECT_EQ(209, info.Revision);
     EXPECT_EQ(64, info.FreeHandles);  // 63 while the probe block is held, plus the probe block
@@ -69,41 +83,32 @@ TEST(GetXmsInfo, FillsTheRecordAndGivesBackProbeBlockAndHighMemoryArea) {
     EXPECT_EQ((std::vector<std::string>{"XMS AH=00h", "XMS AH=09h DX=0001h", "XMS AH=0Eh DX=5A10h",
                                         "XMS AH=0Ah DX=5A10h", "XMS AH=08h", "XMS AH=01h DX=FFFFh",
                                         "XMS AH=02h", "XMS AH=10h DX=FFFFh"}),
-              XmsCalls(m.log));
-    EXPECT_TRUE(AllSlotsFree(xms));
-    EXPECT_TRUE(m.drivers.HeldBlocks().empty());
-    EXPECT_FALSE(m.drivers.HmaHeld());
+              XmsCalls(rig.m.log));
+    EXPECT_TRUE(AllSlotsFree(rig.xms));
+    EXPECT_TRUE(rig.m.drivers.HeldBlocks().empty());
+    EXPECT_FALSE(rig.m.drivers.HmaHeld());
 }
 
 TEST(GetXmsInfo, VersionWordsHighBytePlainLowByteBcd) {
     const std::pair<uint16_t, int16_t> cases[] = {{0x0300, 300}, {0x0209, 209}, {0x0275, 275}, {0x0200, 200}};
     for (const auto& [word, number] : cases) {
-        EmulatedPc m;
         XmsConfig config;
         config.version = word;
         config.revision = word;
-        m.drivers.InstallXms(config);
-        Xms xms(m.Machine());
-        xms.XmsInstalled();
-        XmsInfo info;
-        xms.GetXmsInfo(info);
+        const XmsInfo info = XmsRig(config).Info();
         EXPECT_EQ(number, info.Version) << word;
         EXPECT_EQ(number, info.Revision) << word;
     }
 }
 
 TEST(GetXmsInfo, HighMemoryAreaInUseIsNotReleased) {
-    EmulatedPc m;
     XmsConfig config;
     config.hmaInUse = true;
-    m.drivers.InstallXms(config);
-    Xms xms(m.Machine());
-    xms.XmsInstalled();
+    XmsRig rig(config);
     XmsInfo info;
     info.HmaFree = 5;
-    xms.GetXmsInfo(info);
-    EXPECT_EQ(0, info.HmaFree);
-    const auto calls = XmsCalls(m.log);
+    EXPECT_EQ(0, rig.Info(info).HmaFree);
+    const auto calls = XmsCalls(rig.m.log);
     EXPECT_EQ(calls.end(), std::find(calls.begin(), calls.end(), "XMS AH=02h"));
 }
 
@@ -120,50 +125,37 @@ TEST(GetXmsInfo, LargestUmbOnlyWhenTheDriverTellsASmallerBlock) {
         {XmsNotImplemented, 6144, 0},  // DX comes back FFFFh, as it was asked
     };
     for (const Case& c : cases) {
-        EmulatedPc m;
         XmsConfig config;
         config.umbError = c.error;
         config.largestUmbParagraphs = c.paragraphs;
-        m.drivers.InstallXms(config);
-        Xms xms(m.Machine());
-        xms.XmsInstalled();
         XmsInfo info;
         info.LargestUmbBytes = 1;
-        xms.GetXmsInfo(info);
-        EXPECT_EQ(c.bytes, info.LargestUmbBytes) << int{c.error};
+        EXPECT_EQ(c.bytes, XmsRig(config).Info(info).LargestUmbBytes) << int{c.error};
     }
 }
 
 TEST(GetXmsInfo, RefusedProbeBlockGivesNoHandleCountAndTheRestAsUsual) {
-    EmulatedPc m;
     XmsConfig config;
     config.refuseAllocation = true;
-    m.drivers.InstallXms(config);
-    Xms xms(m.Machine());
-    xms.XmsInstalled();
-    m.log.clear();
+    XmsRig rig(config);
+    rig.m.log.clear();
     XmsInfo info;
     info.FreeHandles = 9;
-    xms.GetXmsInfo(info);
+    info = rig.Info(info);
     EXPECT_EQ(0, info.FreeHandles);
     EXPECT_EQ(15360u, info.FreeTotalK);
     EXPECT_EQ(-1, info.HmaFree);
-    const auto calls = XmsCalls(m.log);
+    const auto calls = XmsCalls(rig.m.log);
     EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "XMS AH=0Eh DX=0000h"));
     EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "XMS AH=0Ah DX=0000h"));
-    EXPECT_TRUE(AllSlotsFree(xms));
+    EXPECT_TRUE(AllSlotsFree(rig.xms));
 }
 
 TEST(GetXmsInfo, KilobyteFiguresAbove32767StayPositive) {
-    EmulatedPc m;
     XmsConfig config;
     config.totalFreeK = 65535;
     config.largestFreeK = 40000;
-    m.drivers.InstallXms(config);
-    Xms xms(m.Machine());
-    xms.XmsInstalled();
-    XmsInfo info;
-    xms.GetXmsInfo(info);
+    const XmsInfo info = XmsRig(config).Info();
     EXPECT_EQ(65535u, info.FreeTotalK);
     EXPECT_EQ(40000u, info.LargestFreeK);
 }
@@ -208,14 +200,11 @@ TEST(XmsExitRoutine, FreesEveryRecordedHandleInSlotOrderAndKeepsTheSlots) {
 }
 
 TEST(XmsAlloc, RefusalIsHandleZeroAndNotRecorded) {
-    EmulatedPc m;
     XmsConfig config;
     config.refuseAllocation = true;
-    m.drivers.InstallXms(config);
-    Xms xms(m.Machine());
-    xms.XmsInstalled();
-    EXPECT_EQ(0, xms.XmsAlloc(1));
-    EXPECT_TRUE(AllSlotsFree(xms));
+    XmsRig rig(config);
+    EXPECT_EQ(0, rig.xms.XmsAlloc(1));
+    EXPECT_TRUE(AllSlotsFree(rig.xms));
 }
 
 }  // namespace
