@@ -1,6 +1,7 @@
 // The terminal tests' harness: workspaces and tmux panes.
 #include "support/tmux.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+
+#include "catalog/vncat.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace vantrel::tmuxtest {
 
@@ -58,11 +62,22 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return condition();
 }
 
-Workspace::Workspace(const std::string& prefix) {
+std::string EmulatedList(const std::string& fixture, const std::string& name,
+                         const std::vector<uint16_t>& keys) {
+    EmulatedPc emulated;
+    emulated.AddFile(name, ReadAll(fs::path(FIXTURES_DIR) / fixture));
+    emulated.keyboard.TypeLater(keys);
+    EXPECT_EQ(ExitOk, RunVncat(emulated.Machine(), "/" + name));
+    return emulated.ReadFile("ARCLIST.TXT");
+}
+
+Workspace::Workspace(const std::string& prefix,
+                     const std::vector<std::pair<std::string, std::string>>& fixtures) {
     std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) != nullptr) directory_ = pattern;
     fs::create_symlink(VNCAT_PATH, directory_ / "vncat");
     fs::create_symlink(VNSYS_PATH, directory_ / "vnsys");
+    for (const auto& [fixture, name] : fixtures) AddFixture(fixture, name);
 }
 
 Workspace::~Workspace() {
@@ -137,6 +152,67 @@ std::string TmuxPane::WaitForScreen(const std::string& text) {
         return screen.find(text) != std::string::npos;
     });
     return screen;
+}
+
+namespace {
+
+// The fields of /proc/<pid>/stat from the state on (the name before them
+// may hold spaces); none when the process is gone.
+std::vector<std::string> StatFields(const std::string& pid) {
+    const std::string stat = ReadAll("/proc/" + pid + "/stat");
+    const size_t name = stat.rfind(')');
+    std::vector<std::string> fields;
+    if (name == std::string::npos) return fields;
+    std::istringstream in(stat.substr(name + 1));
+    for (std::string field; in >> field;) fields.push_back(field);
+    return fields;
+}
+
+// Whether the process is asleep in poll (or ppoll) with no time limit.
+bool AsleepInPollForever(const std::string& pid) {
+    std::istringstream in(ReadAll("/proc/" + pid + "/syscall"));
+    std::string number;
+    std::vector<unsigned long long> arguments;
+    in >> number;
+    for (std::string argument; arguments.size() < 4 && in >> argument;)
+        arguments.push_back(std::stoull(argument, nullptr, 16));
+    if (arguments.size() < 4) return false;
+    constexpr const char* Poll = "7";
+    constexpr const char* Ppoll = "271";
+    if (number == Poll) return (arguments[2] & 0xFFFFFFFFu) == 0xFFFFFFFFu;  // timeout -1
+    if (number == Ppoll) return arguments[2] == 0;                           // no timespec
+    return false;
+}
+
+}  // namespace
+
+bool TmuxPane::WaitingForKey() {
+    // Fields from the state on: 0 state, 2 process group, 5 the terminal's
+    // foreground process group.
+    const std::vector<std::string> shell = StatFields(Format("#{pane_pid}"));
+    if (shell.size() < 6 || shell[5] == shell[2] || shell[5] == "-1") return false;
+    const std::string group = shell[5];
+    for (const auto& entry :
+         fs::directory_iterator("/proc", std::filesystem::directory_options::skip_permission_denied)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::vector<std::string> fields = StatFields(pid);
+        if (fields.size() > 2 && fields[2] == group && fields[0] == "S" && AsleepInPollForever(pid))
+            return true;
+    }
+    return false;
+}
+
+bool TmuxPane::WaitForKeyWait(const std::string& text, std::chrono::milliseconds limit) {
+    return WaitForKeyWait([&] { return Capture().find(text) != std::string::npos; }, limit);
+}
+
+bool TmuxPane::WaitForKeyWait(const std::function<bool()>& shown, std::chrono::milliseconds limit) {
+    return WaitUntil([&] { return shown() && WaitingForKey(); }, limit);
+}
+
+bool TmuxPane::ShowsAPicture() {
+    return Format("#{alternate_on}") == "1" && Capture().find_first_not_of(" \n") != std::string::npos;
 }
 
 std::string TmuxPane::Command(const std::string& arguments) const {

@@ -21,12 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using tmuxtest::Lines;
-using tmuxtest::ReadAll;
-using tmuxtest::TmuxPane;
-using tmuxtest::WaitUntil;
-using tmuxtest::WithoutTrailingEmptyLines;
-using tmuxtest::Workspace;
+using namespace tmuxtest;
 
 // A file that is long enough for the ZIP reader's search and holds no
 // signature: it ends on a screen that waits for a key.
@@ -126,8 +121,7 @@ TEST(HostTerminalInTmux, SignalsAtAKeyWaitGiveTheTerminalBack) {
 }
 
 TEST(HostTerminalInTmux, KeysTypedBeforeAWaitAreThrownAway) {
-    Workspace workspace("vantrel-term");
-    workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
+    Workspace workspace("vantrel-term", {{"zip/pages45.zip", "PAGES.ZIP"}});
     START_PANE(pane, workspace);
     // F3 twice before vncat starts: kept, they would turn the page and save
     // the catalog. Once the command runs (the line editor is done with the

@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "catalog/vncat.h"
-#include "platform/emulated/emulated_pc.h"
 #include "support/tmux.h"
-#include "support/zip_builder.h"
 
 namespace vantrel {
 namespace {
@@ -27,23 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-using tmuxtest::Lines;
-using tmuxtest::Quoted;
-using tmuxtest::ReadAll;
-using tmuxtest::TmuxPane;
-using tmuxtest::WaitUntil;
-using tmuxtest::WithoutTrailingEmptyLines;
-using tmuxtest::Workspace;
+using namespace tmuxtest;
 
 const std::string NotZip(5000, 'x');
 
 // What the emulated PC saves for the keys on pages45.zip.
-std::string EmulatedList(const std::vector<uint16_t>& keys) {
-    EmulatedPc emulated;
-    emulated.AddFile("PAGES.ZIP", ziptest::FixtureBytes("zip/pages45.zip"));
-    emulated.keyboard.TypeLater(keys);
-    EXPECT_EQ(ExitOk, RunVncat(emulated.Machine(), "/pages.zip"));
-    return emulated.ReadFile("ARCLIST.TXT");
+std::string PagesList(const std::vector<uint16_t>& keys) {
+    return EmulatedList("zip/pages45.zip", "PAGES.ZIP", keys);
 }
 
 // A terminfo directory of the workspace with the entries compiled by tic.
@@ -91,7 +79,7 @@ TEST(TerminalsInTmux, ATermWithoutAnEntryGetsTheBuiltInDescription) {
     ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
     pane.Keys("F3");
     ASSERT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();
-    EXPECT_EQ(EmulatedList({0x5000, KeyF3}), ReadAll(workspace.Path() / "ARCLIST.TXT"));
+    EXPECT_EQ(PagesList({0x5000, KeyF3}), ReadAll(workspace.Path() / "ARCLIST.TXT"));
 }
 
 TEST(TerminalsInTmux, ATerminalThatCannotShowTheScreenIsToldSoBeforeAnythingIsDrawn) {
@@ -171,12 +159,11 @@ TEST(TerminalsInTmux, TheDefault80x24WindowGetsACentredNoticeAndOnlyEscCounts) {
     EXPECT_FALSE(fs::exists(workspace.Path() / "ARCLIST.TXT"));
     pane.Keys("F3");
     ASSERT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();
-    EXPECT_EQ(EmulatedList({KeyEsc, KeyF3}), ReadAll(workspace.Path() / "ARCLIST.TXT"));
+    EXPECT_EQ(PagesList({KeyEsc, KeyF3}), ReadAll(workspace.Path() / "ARCLIST.TXT"));
 }
 
 TEST(TerminalsInTmux, AFunctionKeyWhoseBytesComeApartStaysOneKey) {
-    Workspace workspace("vantrel-terms");
-    workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
+    Workspace workspace("vantrel-terms", {{"zip/pages45.zip", "PAGES.ZIP"}});
     START_PANE(pane, workspace);
     pane.Type("clear; ./vncat /PAGES.ZIP; echo status=$?");
     ASSERT_TRUE(pane.WaitForText("Page 1 of 2")) << pane.Capture();
@@ -187,15 +174,14 @@ TEST(TerminalsInTmux, AFunctionKeyWhoseBytesComeApartStaysOneKey) {
     std::this_thread::sleep_for(150ms);
     pane.Keys("-l OR");
     ASSERT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();
-    EXPECT_EQ(EmulatedList({KeyEnter, KeyF3}), ReadAll(workspace.Path() / "ARCLIST.TXT"));
+    EXPECT_EQ(PagesList({KeyEnter, KeyF3}), ReadAll(workspace.Path() / "ARCLIST.TXT"));
     // Nothing of the key was typed into the shell.
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ("$", Lines(WithoutTrailingEmptyLines(pane.Capture())).back()) << pane.Capture();
 }
 
 TEST(TerminalsInTmux, InputLeftUnreadAtTheEndNeverReachesTheShell) {
-    Workspace workspace("vantrel-terms");
-    workspace.AddFixture("zip/two.zip", "TWO.ZIP");
+    Workspace workspace("vantrel-terms", {{"zip/two.zip", "TWO.ZIP"}});
     START_PANE(pane, workspace);
     // A shell without job control runs it, so that a stop is not the
     // interactive shell's business and the keys wait for the program.
@@ -340,18 +326,11 @@ TEST(TerminalsInTmux, PaddingInCapabilitiesNeverReachesTheTerminal) {
     pane.Keys("Escape");
     ASSERT_TRUE(pane.WaitForText("status=1\n$")) << pane.Capture();
     pane.Type(environment + " ./vncat /BANDS.PCX 2>/dev/null; echo status=$?");
-    ASSERT_TRUE(WaitUntil([&] {
-        return pane.Format("#{alternate_on}") == "1" &&
-               pane.Capture().find_first_not_of(" \n") != std::string::npos;
-    })) << pane.Capture();
     // An Esc that comes while the picture is still being drawn is typed
-    // ahead and thrown away: it is pressed until the program ends.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            pane.Keys("Escape");
-            return WaitUntil([&] { return pane.Capture().find("status=0\n$") != std::string::npos; }, 1s);
-        },
-        20s))
+    // ahead and thrown away: it is pressed once the program waits for it.
+    ASSERT_TRUE(pane.WaitForKeyWait([&] { return pane.ShowsAPicture(); }, 60s)) << pane.Capture();
+    pane.Keys("Escape");
+    ASSERT_TRUE(WaitUntil([&] { return pane.Capture().find("status=0\n$") != std::string::npos; }, 60s))
         << pane.Capture();
     pane.StopRecording();
     std::string bytes;

@@ -15,22 +15,14 @@
 #include <vector>
 
 #include "catalog/vncat.h"
-#include "platform/emulated/emulated_pc.h"
 #include "support/tmux.h"
-#include "support/zip_builder.h"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-using tmuxtest::Lines;
-using tmuxtest::Quoted;
-using tmuxtest::ReadAll;
-using tmuxtest::TmuxPane;
-using tmuxtest::WaitUntil;
-using tmuxtest::WithoutTrailingEmptyLines;
-using tmuxtest::Workspace;
+using namespace tmuxtest;
 
 TEST(WaitsInTmux, EverySignalAtEveryWaitGivesTheTerminalBack) {
     struct Wait {
@@ -111,13 +103,8 @@ TEST(WaitsInTmux, EverySignalAtEveryWaitGivesTheTerminalBack) {
 }
 
 TEST(WaitsInTmux, PagerResizedTooSmallAndBackDrawsThePageAgain) {
-    const std::string archive = ziptest::FixtureBytes("zip/pages45.zip");
     // What the emulated PC saves for the same keys.
-    EmulatedPc emulated;
-    emulated.AddFile("PAGES.ZIP", archive);
-    emulated.keyboard.TypeLater({KeyEnter, KeyF3});
-    ASSERT_EQ(ExitOk, RunVncat(emulated.Machine(), "/pages.zip"));
-    const std::string expected = emulated.ReadFile("ARCLIST.TXT");
+    const std::string expected = EmulatedList("zip/pages45.zip", "PAGES.ZIP", {KeyEnter, KeyF3});
 
     Workspace workspace("vantrel-waits");
     workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
