@@ -71,6 +71,13 @@ std::string EmulatedList(const std::string& fixture, const std::string& name,
     return emulated.ReadFile("ARCLIST.TXT");
 }
 
+std::vector<std::pair<std::string, std::string>> KeyWaitFixtures() {
+    return {{"zip/pages45.zip", "PAGES.ZIP"},
+            {"zip/two.zip", "TWO.ZIP"},
+            {"zip/notzip5000.zip", "BAD.ZIP"},
+            {"pcx/bands640x350.pcx", "BANDS.PCX"}};
+}
+
 Workspace::Workspace(const std::string& prefix,
                      const std::vector<std::pair<std::string, std::string>>& fixtures) {
     std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();

@@ -40,6 +40,11 @@ bool WaitUntil(const std::function<bool()>& condition,
 std::string EmulatedList(const std::string& fixture, const std::string& name,
                          const std::vector<uint16_t>& keys);
 
+// The files that bring the programs to each of their key waits: PAGES.ZIP
+// (the pager), TWO.ZIP (the save prompt), BAD.ZIP (a failure screen) and
+// BANDS.PCX (a picture), as (fixture, name) for a Workspace.
+std::vector<std::pair<std::string, std::string>> KeyWaitFixtures();
+
 // A directory of its own for a test, with vncat and vnsys linked in;
 // removed with everything in it at the end.
 class Workspace {

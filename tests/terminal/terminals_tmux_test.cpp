@@ -236,22 +236,32 @@ TEST(TerminalsInTmux, CtrlZAndFgAtEveryWaitGiveTheTerminalBackAndRedrawExactly) 
     struct Wait {
         const char* name;
         std::string program;
-        std::string shown;                // text of the wait's screen ("" for the picture)
-        std::vector<std::string> finish;  // keys that end the program from there, one wait each
+        std::string shown;  // text of the wait's screen ("" for the picture)
+        // The keys that end the program from there, one wait each, with
+        // the text of the wait each is pressed at.
+        std::vector<std::pair<std::string, std::string>> finish;
         int status;
     };
     const std::vector<Wait> waits = {
-        {"pager", "./vncat /PAGES.ZIP", "Page 1 of 2", {"Escape", "Escape"}, 0},
-        {"save prompt", "./vncat /TWO.ZIP", "Press F3 to save or F8 to append", {"Escape"}, 0},
-        {"ZIP failure screen", "./vncat /BAD.ZIP", "ZIP signature not found in BAD.ZIP", {"Escape"}, 1},
-        {"PCX key loop", "./vncat /BANDS.PCX", "", {"Escape"}, 0},
-        {"VNSYS key wait", "./vnsys", "Esc to Cancel", {"Escape"}, 0},
+        {"pager",
+         "./vncat /PAGES.ZIP",
+         "Page 1 of 2",
+         {{"Page 1 of 2", "Escape"}, {"Press F3 to save", "Escape"}},
+         0},
+        {"save prompt",
+         "./vncat /TWO.ZIP",
+         "Press F3 to save or F8 to append",
+         {{"Press F3 to save", "Escape"}},
+         0},
+        {"ZIP failure screen",
+         "./vncat /BAD.ZIP",
+         "ZIP signature not found in BAD.ZIP",
+         {{"ZIP signature not found", "Escape"}},
+         1},
+        {"PCX key loop", "./vncat /BANDS.PCX", "", {{"", "Escape"}}, 0},
+        {"VNSYS key wait", "./vnsys", "Esc to Cancel", {{"Esc to Cancel", "Escape"}}, 0},
     };
-    Workspace workspace("vantrel-terms");
-    workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
-    workspace.AddFixture("zip/two.zip", "TWO.ZIP");
-    workspace.AddFixture("zip/notzip5000.zip", "BAD.ZIP");
-    workspace.AddFixture("pcx/bands640x350.pcx", "BANDS.PCX");
+    Workspace workspace("vantrel-terms", KeyWaitFixtures());
     START_PANE(pane, workspace);
     // The programs themselves, not behind the memcheck wrapper: under
     // valgrind's own signal handling a stop that the program raises does
@@ -265,14 +275,16 @@ TEST(TerminalsInTmux, CtrlZAndFgAtEveryWaitGiveTheTerminalBackAndRedrawExactly) 
         ASSERT_TRUE(pane.WaitForText(mark + "\n$")) << pane.Capture();
         // The program alone: in a list, the shell would go on with the rest
         // while it is stopped.
+        auto showing = [&](const std::string& text) {
+            return [&pane, text] {
+                return text.empty() ? pane.ShowsAPicture()
+                                    : pane.Format("#{alternate_on}") == "1" &&
+                                          pane.Capture().find(text) != std::string::npos;
+            };
+        };
         pane.Type(wait.program + " 2>/dev/null");
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::string screen = pane.Capture();
-            return pane.Format("#{alternate_on}") == "1" &&
-                   (wait.shown.empty() ? screen.find_first_not_of(" \n") != std::string::npos
-                                       : screen.find(wait.shown) != std::string::npos);
-        })) << pane.Capture();
-        std::this_thread::sleep_for(300ms);
+        // Drawn whole once the program waits for a key.
+        ASSERT_TRUE(pane.WaitForKeyWait(showing(wait.shown), 60s)) << pane.Capture();
         const std::string drawn = pane.Capture(true);
         const std::string cursor = pane.Format("#{cursor_flag}");
 
@@ -288,13 +300,13 @@ TEST(TerminalsInTmux, CtrlZAndFgAtEveryWaitGiveTheTerminalBackAndRedrawExactly) 
         EXPECT_EQ("1", pane.Format("#{alternate_on}"));
         EXPECT_EQ(cursor, pane.Format("#{cursor_flag}"));
 
-        for (const std::string& keys : wait.finish) {
-            // Each Esc is told apart after its wait; one sent sooner would
-            // be typed ahead of the next wait and thrown away there.
-            std::this_thread::sleep_for(800ms);
+        for (const auto& [shown, keys] : wait.finish) {
+            // Each Esc is pressed at its wait; one sent sooner would be
+            // typed ahead of the next wait and thrown away there.
+            ASSERT_TRUE(pane.WaitForKeyWait(showing(shown), 60s)) << pane.Capture();
             pane.Keys(keys);
         }
-        ASSERT_TRUE(WaitUntil([&] { return pane.Format("#{alternate_on}") == "0"; })) << pane.Capture();
+        ASSERT_TRUE(WaitUntil([&] { return pane.Format("#{alternate_on}") == "0"; }, 60s)) << pane.Capture();
         pane.Type("echo status=$?");
         ASSERT_TRUE(pane.WaitForText("status=" + std::to_string(wait.status) + "\n$")) << pane.Capture();
         EXPECT_EQ("0 1", pane.Format("#{alternate_on} #{cursor_flag}"));

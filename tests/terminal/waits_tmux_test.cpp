@@ -40,11 +40,7 @@ TEST(WaitsInTmux, EverySignalAtEveryWaitGivesTheTerminalBack) {
         {"save prompt", "./vncat /TWO.ZIP", showing("Press F3 to save or F8 to append")},
         {"ZIP failure screen", "./vncat /BAD.ZIP", showing("ZIP signature not found in BAD.ZIP")},
         // The picture shows as symbol art: any text on the other screen.
-        {"PCX key loop", "./vncat /BANDS.PCX",
-         [](TmuxPane& pane) {
-             return pane.Format("#{alternate_on}") == "1" &&
-                    pane.Capture().find_first_not_of(" \n") != std::string::npos;
-         }},
+        {"PCX key loop", "./vncat /BANDS.PCX", [](TmuxPane& pane) { return pane.ShowsAPicture(); }},
         {"VNSYS key wait", "./vnsys", showing("Esc to Cancel")},
     };
     struct Ending {
@@ -55,11 +51,7 @@ TEST(WaitsInTmux, EverySignalAtEveryWaitGivesTheTerminalBack) {
     const std::vector<Ending> endings = {
         {"Ctrl+C", 0, 130}, {"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
 
-    Workspace workspace("vantrel-waits");
-    workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
-    workspace.AddFixture("zip/two.zip", "TWO.ZIP");
-    workspace.AddFixture("zip/notzip5000.zip", "BAD.ZIP");
-    workspace.AddFixture("pcx/bands640x350.pcx", "BANDS.PCX");
+    Workspace workspace("vantrel-waits", KeyWaitFixtures());
     START_PANE(pane, workspace);
     // The status the program ended with and the terminal's line modes.
     pane.Type(
