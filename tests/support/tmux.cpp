@@ -193,21 +193,35 @@ bool AsleepInPollForever(const std::string& pid) {
 
 }  // namespace
 
-bool TmuxPane::WaitingForKey() {
+std::string TmuxPane::KeyWait() {
     // Fields from the state on: 0 state, 2 process group, 5 the terminal's
     // foreground process group.
     const std::vector<std::string> shell = StatFields(Format("#{pane_pid}"));
-    if (shell.size() < 6 || shell[5] == shell[2] || shell[5] == "-1") return false;
+    if (shell.size() < 6 || shell[5] == shell[2] || shell[5] == "-1") return "";
     const std::string group = shell[5];
     for (const auto& entry :
          fs::directory_iterator("/proc", std::filesystem::directory_options::skip_permission_denied)) {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         const std::vector<std::string> fields = StatFields(pid);
-        if (fields.size() > 2 && fields[2] == group && fields[0] == "S" && AsleepInPollForever(pid))
-            return true;
+        if (fields.size() > 2 && fields[2] == group && fields[0] == "S" && AsleepInPollForever(pid)) {
+            const std::string status = ReadAll(entry.path() / "status");
+            const size_t sleeps = status.find("voluntary_ctxt_switches:");
+            return pid + ":" + (sleeps == std::string::npos ? "" : Lines(status.substr(sleeps)).front());
+        }
     }
-    return false;
+    return "";
+}
+
+bool TmuxPane::WaitForNextKeyWait(const std::string& before) {
+    return WaitUntil([&] {
+        const std::string now = KeyWait();
+        return !now.empty() && now != before;
+    });
+}
+
+bool TmuxPane::WaitForKeyWait() {
+    return WaitUntil([&] { return WaitingForKey(); });
 }
 
 bool TmuxPane::WaitForKeyWait(const std::string& text, std::chrono::milliseconds limit) {

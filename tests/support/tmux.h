@@ -99,7 +99,15 @@ public:
     // the terminal's foreground processes is asleep in poll with no time
     // limit. A key sent sooner may come while the program still draws and
     // be thrown away as typed ahead at the wait.
-    bool WaitingForKey();
+    bool WaitingForKey() { return !KeyWait().empty(); }
+    // The process that waits for a key, and how often it has gone to sleep
+    // so far: another value once it has woken for input and waits again.
+    // Empty while none waits.
+    std::string KeyWait();
+    // Until the program waits for a key again after the wait seen before.
+    bool WaitForNextKeyWait(const std::string& before);
+    // Until the program waits for a key.
+    bool WaitForKeyWait();
     // Until the text shows and the program waits for a key there.
     bool WaitForKeyWait(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
     bool WaitForKeyWait(const std::function<bool()>& shown,

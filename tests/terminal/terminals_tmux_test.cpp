@@ -68,15 +68,16 @@ TEST(TerminalsInTmux, ATermWithoutAnEntryGetsTheBuiltInDescription) {
         EXPECT_EQ("1 0", pane.Format("#{alternate_on} #{cursor_flag}"));
         // Colours as the PC's: CGA blue is ANSI 4.
         EXPECT_NE(std::string::npos, Lines(pane.Capture(true))[0].find("\x1b[44m"));
+        ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
         pane.Keys("Escape");
         ASSERT_TRUE(pane.WaitForText("status=1\n$")) << pane.Capture();
         EXPECT_EQ("0 1", pane.Format("#{alternate_on} #{cursor_flag}"));
     }
     // The keys in the xterm forms: a cursor key turns the page, F3 saves.
     pane.Type("clear; TERM=foot ./vncat /PAGES.ZIP; echo status=$?");
-    ASSERT_TRUE(pane.WaitForText("Page 1 of 2")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("Page 1 of 2")) << pane.Capture();
     pane.Keys("Down");
-    ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("Press F3 to save")) << pane.Capture();
     pane.Keys("F3");
     ASSERT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();
     EXPECT_EQ(PagesList({0x5000, KeyF3}), ReadAll(workspace.Path() / "ARCLIST.TXT"));
@@ -139,9 +140,12 @@ TEST(TerminalsInTmux, TheDefault80x24WindowGetsACentredNoticeAndOnlyEscCounts) {
     EXPECT_EQ(std::string(19, ' ') + advice, lines[12]);
 
     // Keys other than Esc do nothing while the notice stands: no page is
-    // turned and nothing is saved.
+    // turned and nothing is saved. Each time the window is resized only once
+    // the program has taken the keys and waits again.
+    ASSERT_TRUE(pane.WaitForKeyWait(advice)) << pane.Capture();
+    std::string wait = pane.KeyWait();
     pane.Keys("Space F3 F8 Enter");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(pane.WaitForNextKeyWait(wait)) << pane.Capture();
     pane.Resize(80, 25);
     screen = pane.WaitForScreen("Page 1 of 2");
     EXPECT_NE(std::string::npos, screen.find("Page 1 of 2")) << screen;
@@ -149,11 +153,13 @@ TEST(TerminalsInTmux, TheDefault80x24WindowGetsACentredNoticeAndOnlyEscCounts) {
 
     // Esc does what it does at that wait: paging stops.
     pane.Resize(80, 24);
-    ASSERT_TRUE(pane.WaitForText(advice)) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait(advice)) << pane.Capture();
+    wait = pane.KeyWait();
     pane.Keys("Escape");
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(pane.WaitForNextKeyWait(wait)) << pane.Capture();
+    wait = pane.KeyWait();
     pane.Keys("F3");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(pane.WaitForNextKeyWait(wait)) << pane.Capture();
     pane.Resize(80, 25);
     ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
     EXPECT_FALSE(fs::exists(workspace.Path() / "ARCLIST.TXT"));
@@ -166,7 +172,7 @@ TEST(TerminalsInTmux, AFunctionKeyWhoseBytesComeApartStaysOneKey) {
     Workspace workspace("vantrel-terms", {{"zip/pages45.zip", "PAGES.ZIP"}});
     START_PANE(pane, workspace);
     pane.Type("clear; ./vncat /PAGES.ZIP; echo status=$?");
-    ASSERT_TRUE(pane.WaitForText("Page 1 of 2")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("Page 1 of 2")) << pane.Capture();
     pane.Keys("Space");
     ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
     // F3 as ESC O R, with 150 ms between its ESC and the rest.
@@ -218,7 +224,7 @@ TEST(TerminalsInTmux, WithoutAnAlternateScreenTheEndIsACleanScreenAndAFreshLine)
         pane.Type("printf 'the user\\047s screen\\n'");
         ASSERT_TRUE(pane.WaitForText("the user's screen\n$")) << pane.Capture();
         pane.Type("TERM=" + c.term + " ./vncat /X.ZIP 2>/dev/null; echo status=$?");
-        ASSERT_TRUE(pane.WaitForText("ZIP signature not found in X.ZIP")) << pane.Capture();
+        ASSERT_TRUE(pane.WaitForKeyWait("ZIP signature not found in X.ZIP")) << pane.Capture();
         pane.Keys("Escape");
         ASSERT_TRUE(pane.WaitForText("status=1\n$")) << pane.Capture();
         // Nothing of the window is left, no colour stays set, and the
@@ -334,7 +340,7 @@ TEST(TerminalsInTmux, PaddingInCapabilitiesNeverReachesTheTerminal) {
     pane.RecordOutput(recording);
     const std::string environment = "TERMINFO=" + terminfo.string() + " TERM=vantrel-padded";
     pane.Type(environment + " ./vncat /X.ZIP 2>/dev/null; echo status=$?");
-    ASSERT_TRUE(pane.WaitForText("ZIP signature not found in X.ZIP")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("ZIP signature not found in X.ZIP")) << pane.Capture();
     pane.Keys("Escape");
     ASSERT_TRUE(pane.WaitForText("status=1\n$")) << pane.Capture();
     pane.Type(environment + " ./vncat /BANDS.PCX 2>/dev/null; echo status=$?");

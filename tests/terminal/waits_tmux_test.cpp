@@ -126,7 +126,7 @@ TEST(WaitsInTmux, PagerResizedTooSmallAndBackDrawsThePageAgain) {
     EXPECT_EQ(std::string::npos, pane.Capture().find("this needs")) << pane.Capture();
 
     pane.Keys("Space");
-    ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("Press F3 to save")) << pane.Capture();
     pane.Keys("F3");
     ASSERT_TRUE(pane.WaitForText("status=")) << pane.Capture();
     EXPECT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();

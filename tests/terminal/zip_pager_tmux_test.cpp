@@ -37,6 +37,7 @@ TEST(ZipPagerInTmux, TwoPagesThenSaveAndTheScreenComesBack) {
         EXPECT_NE(std::string::npos, screen.find("Archive: PAGES.ZIP  4428")) << screen;
         EXPECT_NE(std::string::npos, screen.find("Press any key")) << screen;
 
+        ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
         pane.Keys("Space");
         screen = pane.WaitForScreen("Press F3 to save");
         EXPECT_NE(std::string::npos,
@@ -45,6 +46,7 @@ TEST(ZipPagerInTmux, TwoPagesThenSaveAndTheScreenComesBack) {
         EXPECT_NE(std::string::npos, screen.find("F0039.TXT")) << screen;
         EXPECT_EQ(std::string::npos, screen.find("F0001.TXT")) << screen;
 
+        ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
         pane.Keys("F3");
         // The program may take a moment to end (a sanitizer build checks for
         // leaks on the way out): wait for the shell's next prompt.
