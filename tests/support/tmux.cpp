@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -175,6 +176,15 @@ std::vector<std::string> StatFields(const std::string& pid) {
     return fields;
 }
 
+// The numbers of poll and ppoll as /proc/<pid>/syscall gives them (some
+// kernels have ppoll alone).
+#ifdef SYS_poll
+const std::string Poll = std::to_string(SYS_poll);
+#else
+const std::string Poll = "none";
+#endif
+const std::string Ppoll = std::to_string(SYS_ppoll);
+
 // Whether the process is asleep in poll (or ppoll) with no time limit.
 bool AsleepInPollForever(const std::string& pid) {
     std::istringstream in(ReadAll("/proc/" + pid + "/syscall"));
@@ -184,8 +194,6 @@ bool AsleepInPollForever(const std::string& pid) {
     for (std::string argument; arguments.size() < 4 && in >> argument;)
         arguments.push_back(std::stoull(argument, nullptr, 16));
     if (arguments.size() < 4) return false;
-    constexpr const char* Poll = "7";
-    constexpr const char* Ppoll = "271";
     if (number == Poll) return (arguments[2] & 0xFFFFFFFFu) == 0xFFFFFFFFu;  // timeout -1
     if (number == Ppoll) return arguments[2] == 0;                           // no timespec
     return false;
