@@ -1,6 +1,7 @@
 // The terminal tests' harness: workspaces and tmux panes.
 #include "support/tmux.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
@@ -164,10 +165,23 @@ std::string TmuxPane::WaitForScreen(const std::string& text) {
 
 namespace {
 
+// A file of /proc as read now; empty when it cannot be read (its process may
+// end while it is read, and a stream would throw then).
+std::string ProcText(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+    ::close(fd);
+    return got < 0 ? std::string() : text;
+}
+
 // The fields of /proc/<pid>/stat from the state on (the name before them
 // may hold spaces); none when the process is gone.
 std::vector<std::string> StatFields(const std::string& pid) {
-    const std::string stat = ReadAll("/proc/" + pid + "/stat");
+    const std::string stat = ProcText("/proc/" + pid + "/stat");
     const size_t name = stat.rfind(')');
     std::vector<std::string> fields;
     if (name == std::string::npos) return fields;
@@ -187,12 +201,12 @@ const std::string Ppoll = std::to_string(SYS_ppoll);
 
 // Whether the process is asleep in poll (or ppoll) with no time limit.
 bool AsleepInPollForever(const std::string& pid) {
-    std::istringstream in(ReadAll("/proc/" + pid + "/syscall"));
+    std::istringstream in(ProcText("/proc/" + pid + "/syscall"));
     std::string number;
     std::vector<unsigned long long> arguments;
     in >> number;
     for (std::string argument; arguments.size() < 4 && in >> argument;)
-        arguments.push_back(std::stoull(argument, nullptr, 16));
+        arguments.push_back(std::strtoull(argument.c_str(), nullptr, 16));
     if (arguments.size() < 4) return false;
     if (number == Poll) return (arguments[2] & 0xFFFFFFFFu) == 0xFFFFFFFFu;  // timeout -1
     if (number == Ppoll) return arguments[2] == 0;                           // no timespec
@@ -207,13 +221,13 @@ std::string TmuxPane::KeyWait() {
     const std::vector<std::string> shell = StatFields(Format("#{pane_pid}"));
     if (shell.size() < 6 || shell[5] == shell[2] || shell[5] == "-1") return "";
     const std::string group = shell[5];
-    for (const auto& entry :
-         fs::directory_iterator("/proc", std::filesystem::directory_options::skip_permission_denied)) {
-        const std::string pid = entry.path().filename().string();
+    std::error_code error;
+    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+        const std::string pid = entry->path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         const std::vector<std::string> fields = StatFields(pid);
         if (fields.size() > 2 && fields[2] == group && fields[0] == "S" && AsleepInPollForever(pid)) {
-            const std::string status = ReadAll(entry.path() / "status");
+            const std::string status = ProcText("/proc/" + pid + "/status");
             const size_t sleeps = status.find("voluntary_ctxt_switches:");
             return pid + ":" + (sleeps == std::string::npos ? "" : Lines(status.substr(sleeps)).front());
         }
