@@ -161,7 +161,7 @@ TEST(TerminalsInTmux, TheDefault80x24WindowGetsACentredNoticeAndOnlyEscCounts) {
     pane.Keys("F3");
     ASSERT_TRUE(pane.WaitForNextKeyWait(wait)) << pane.Capture();
     pane.Resize(80, 25);
-    ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("Press F3 to save")) << pane.Capture();
     EXPECT_FALSE(fs::exists(workspace.Path() / "ARCLIST.TXT"));
     pane.Keys("F3");
     ASSERT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();
@@ -174,7 +174,7 @@ TEST(TerminalsInTmux, AFunctionKeyWhoseBytesComeApartStaysOneKey) {
     pane.Type("clear; ./vncat /PAGES.ZIP; echo status=$?");
     ASSERT_TRUE(pane.WaitForKeyWait("Page 1 of 2")) << pane.Capture();
     pane.Keys("Space");
-    ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("Press F3 to save")) << pane.Capture();
     // F3 as ESC O R, with 150 ms between its ESC and the rest.
     pane.Keys("Escape");
     std::this_thread::sleep_for(150ms);
