@@ -1,7 +1,10 @@
 // The terminal tests' harness: workspaces and tmux panes.
 #include "support/tmux.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +13,9 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+
+#include "catalog/vncat.h"
+#include "platform/emulated/emulated_pc.h"
 
 namespace vantrel::tmuxtest {
 
@@ -58,11 +64,29 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return condition();
 }
 
-Workspace::Workspace(const std::string& prefix) {
+std::string EmulatedList(const std::string& fixture, const std::string& name,
+                         const std::vector<uint16_t>& keys) {
+    EmulatedPc emulated;
+    emulated.AddFile(name, ReadAll(fs::path(FIXTURES_DIR) / fixture));
+    emulated.keyboard.TypeLater(keys);
+    EXPECT_EQ(ExitOk, RunVncat(emulated.Machine(), "/" + name));
+    return emulated.ReadFile("ARCLIST.TXT");
+}
+
+std::vector<std::pair<std::string, std::string>> KeyWaitFixtures() {
+    return {{"zip/pages45.zip", "PAGES.ZIP"},
+            {"zip/two.zip", "TWO.ZIP"},
+            {"zip/notzip5000.zip", "BAD.ZIP"},
+            {"pcx/bands640x350.pcx", "BANDS.PCX"}};
+}
+
+Workspace::Workspace(const std::string& prefix,
+                     const std::vector<std::pair<std::string, std::string>>& fixtures) {
     std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) != nullptr) directory_ = pattern;
     fs::create_symlink(VNCAT_PATH, directory_ / "vncat");
     fs::create_symlink(VNSYS_PATH, directory_ / "vnsys");
+    for (const auto& [fixture, name] : fixtures) AddFixture(fixture, name);
 }
 
 Workspace::~Workspace() {
@@ -137,6 +161,101 @@ std::string TmuxPane::WaitForScreen(const std::string& text) {
         return screen.find(text) != std::string::npos;
     });
     return screen;
+}
+
+namespace {
+
+// A file of /proc as read now; empty when it cannot be read (its process may
+// end while it is read, and a stream would throw then).
+std::string ProcText(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+    ::close(fd);
+    return got < 0 ? std::string() : text;
+}
+
+// The fields of /proc/<pid>/stat from the state on (the name before them
+// may hold spaces); none when the process is gone.
+std::vector<std::string> StatFields(const std::string& pid) {
+    const std::string stat = ProcText("/proc/" + pid + "/stat");
+    const size_t name = stat.rfind(')');
+    std::vector<std::string> fields;
+    if (name == std::string::npos) return fields;
+    std::istringstream in(stat.substr(name + 1));
+    for (std::string field; in >> field;) fields.push_back(field);
+    return fields;
+}
+
+// The numbers of poll and ppoll as /proc/<pid>/syscall gives them (some
+// kernels have ppoll alone).
+#ifdef SYS_poll
+const std::string Poll = std::to_string(SYS_poll);
+#else
+const std::string Poll = "none";
+#endif
+const std::string Ppoll = std::to_string(SYS_ppoll);
+
+// Whether the process is asleep in poll (or ppoll) with no time limit.
+bool AsleepInPollForever(const std::string& pid) {
+    std::istringstream in(ProcText("/proc/" + pid + "/syscall"));
+    std::string number;
+    std::vector<unsigned long long> arguments;
+    in >> number;
+    for (std::string argument; arguments.size() < 4 && in >> argument;)
+        arguments.push_back(std::strtoull(argument.c_str(), nullptr, 16));
+    if (arguments.size() < 4) return false;
+    if (number == Poll) return (arguments[2] & 0xFFFFFFFFu) == 0xFFFFFFFFu;  // timeout -1
+    if (number == Ppoll) return arguments[2] == 0;                           // no timespec
+    return false;
+}
+
+}  // namespace
+
+std::string TmuxPane::KeyWait() {
+    // Fields from the state on: 0 state, 2 process group, 5 the terminal's
+    // foreground process group.
+    const std::vector<std::string> shell = StatFields(Format("#{pane_pid}"));
+    if (shell.size() < 6 || shell[5] == shell[2] || shell[5] == "-1") return "";
+    const std::string group = shell[5];
+    std::error_code error;
+    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end; entry.increment(error)) {
+        const std::string pid = entry->path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::vector<std::string> fields = StatFields(pid);
+        if (fields.size() > 2 && fields[2] == group && fields[0] == "S" && AsleepInPollForever(pid)) {
+            const std::string status = ProcText("/proc/" + pid + "/status");
+            const size_t sleeps = status.find("voluntary_ctxt_switches:");
+            return pid + ":" + (sleeps == std::string::npos ? "" : Lines(status.substr(sleeps)).front());
+        }
+    }
+    return "";
+}
+
+bool TmuxPane::WaitForNextKeyWait(const std::string& before) {
+    return WaitUntil([&] {
+        const std::string now = KeyWait();
+        return !now.empty() && now != before;
+    });
+}
+
+bool TmuxPane::WaitForKeyWait() {
+    return WaitUntil([&] { return WaitingForKey(); });
+}
+
+bool TmuxPane::WaitForKeyWait(const std::string& text, std::chrono::milliseconds limit) {
+    return WaitForKeyWait([&] { return Capture().find(text) != std::string::npos; }, limit);
+}
+
+bool TmuxPane::WaitForKeyWait(const std::function<bool()>& shown, std::chrono::milliseconds limit) {
+    return WaitUntil([&] { return shown() && WaitingForKey(); }, limit);
+}
+
+bool TmuxPane::ShowsAPicture() {
+    return Format("#{alternate_on}") == "1" && Capture().find_first_not_of(" \n") != std::string::npos;
 }
 
 std::string TmuxPane::Command(const std::string& arguments) const {

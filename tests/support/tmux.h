@@ -4,9 +4,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantrel::tmuxtest {
@@ -33,12 +35,24 @@ bool TmuxInstalled();
 bool WaitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// What the emulated PC saves in ARCLIST.TXT for the keys, on the fixture
+// under the name: what the real program is to save for the same keys.
+std::string EmulatedList(const std::string& fixture, const std::string& name,
+                         const std::vector<uint16_t>& keys);
+
+// The files that bring the programs to each of their key waits: PAGES.ZIP
+// (the pager), TWO.ZIP (the save prompt), BAD.ZIP (a failure screen) and
+// BANDS.PCX (a picture), as (fixture, name) for a Workspace.
+std::vector<std::pair<std::string, std::string>> KeyWaitFixtures();
+
 // A directory of its own for a test, with vncat and vnsys linked in;
 // removed with everything in it at the end.
 class Workspace {
 public:
-    // The directory's name starts with prefix, in the temporary directory.
-    explicit Workspace(const std::string& prefix);
+    // The directory's name starts with prefix, in the temporary directory;
+    // the files of tests/fixtures go in under their names (fixture, name).
+    explicit Workspace(const std::string& prefix,
+                       const std::vector<std::pair<std::string, std::string>>& fixtures = {});
     ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
@@ -81,6 +95,26 @@ public:
     bool WaitForText(const std::string& text);
     // The first capture that holds the text, or the last one seen.
     std::string WaitForScreen(const std::string& text);
+    // Whether the program in the pane's foreground waits for a key: one of
+    // the terminal's foreground processes is asleep in poll with no time
+    // limit. A key sent sooner may come while the program still draws and
+    // be thrown away as typed ahead at the wait.
+    bool WaitingForKey() { return !KeyWait().empty(); }
+    // The process that waits for a key, and how often it has gone to sleep
+    // so far: another value once it has woken for input and waits again.
+    // Empty while none waits.
+    std::string KeyWait();
+    // Until the program waits for a key again after the wait seen before.
+    bool WaitForNextKeyWait(const std::string& before);
+    // Until the program waits for a key.
+    bool WaitForKeyWait();
+    // Until the text shows and the program waits for a key there.
+    bool WaitForKeyWait(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool WaitForKeyWait(const std::function<bool()>& shown,
+                        std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Whether the other screen is on with something drawn on it: a picture
+    // shows as symbol art, so as any text there.
+    bool ShowsAPicture();
 
 private:
     std::string Command(const std::string& arguments) const;

@@ -21,12 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using tmuxtest::Lines;
-using tmuxtest::ReadAll;
-using tmuxtest::TmuxPane;
-using tmuxtest::WaitUntil;
-using tmuxtest::WithoutTrailingEmptyLines;
-using tmuxtest::Workspace;
+using namespace tmuxtest;
 
 // A file that is long enough for the ZIP reader's search and holds no
 // signature: it ends on a screen that waits for a key.
@@ -126,8 +121,7 @@ TEST(HostTerminalInTmux, SignalsAtAKeyWaitGiveTheTerminalBack) {
 }
 
 TEST(HostTerminalInTmux, KeysTypedBeforeAWaitAreThrownAway) {
-    Workspace workspace("vantrel-term");
-    workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
+    Workspace workspace("vantrel-term", {{"zip/pages45.zip", "PAGES.ZIP"}});
     START_PANE(pane, workspace);
     // F3 twice before vncat starts: kept, they would turn the page and save
     // the catalog. Once the command runs (the line editor is done with the
@@ -140,9 +134,9 @@ TEST(HostTerminalInTmux, KeysTypedBeforeAWaitAreThrownAway) {
     pane.Keys("F3 F3");
     ASSERT_TRUE(pane.WaitForText("^[OR^[OR")) << pane.Capture();
     workspace.AddFile("GO", "");
-    ASSERT_TRUE(pane.WaitForText("Page 1 of 2")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("Page 1 of 2")) << pane.Capture();
     pane.Keys("Escape");
-    ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("Press F3 to save")) << pane.Capture();
     pane.Keys("Escape");
     ASSERT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();
     EXPECT_FALSE(fs::exists(workspace.Path() / "ARCLIST.TXT"));
@@ -236,6 +230,7 @@ TEST(HostTerminalInTmux, Cp437FramesShowAsBoxGlyphsAndOnlyGlyphsReachThePty) {
               lines[24].find("ZIP signature not found in E\u2190[6N\u2190]0;X\u00A2\u266B\u2302.ZIP"))
         << lines[24];
 
+    ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
     pane.Keys("Escape");
     ASSERT_TRUE(WaitUntil([&] { return pane.Format("#{alternate_on}") == "0"; }));
     ASSERT_TRUE(pane.WaitForText("2>/dev/null\n$")) << pane.Capture();
@@ -302,6 +297,7 @@ TEST(HostTerminalInTmux, ATerminalWithoutUtf8GetsItsLineDrawingAndAsciiForTheRes
         EXPECT_EQ(c.top, lines[0]);
         EXPECT_EQ(c.rule, lines[2]);
         EXPECT_TRUE(lines[1].starts_with(c.side) && lines[1].ends_with(c.side)) << lines[1];
+        ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
         pane.Keys("Escape");
         ASSERT_TRUE(pane.WaitForText("ended\n$")) << pane.Capture();
         pane.StopRecording();
@@ -336,6 +332,7 @@ TEST(HostTerminalInTmux, TooSmallTerminalGetsANoticeAndTheScreenAfterResize) {
     EXPECT_TRUE(lines[23].starts_with("\u2514\u2500")) << lines[23];
     EXPECT_EQ(std::string::npos, pane.Capture().find("this needs")) << pane.Capture();
 
+    ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
     pane.Keys("Escape");
     EXPECT_TRUE(pane.WaitForText("status=1\n$")) << pane.Capture();
 }
@@ -364,6 +361,7 @@ TEST(HostTerminalInTmux, AttributesAsColoursOrAsAMonochromeDisplayShowsThem) {
             EXPECT_NE(std::string::npos, lines[11].find("\x1b[1mRun PKZIPFIX")) << lines[11];
             EXPECT_TRUE(lines[24].starts_with("\x1b[7m")) << lines[24];
         }
+        ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
         pane.Keys("Escape");
         EXPECT_TRUE(WaitUntil([&] { return pane.Format("#{alternate_on}") == "0"; }));
     }

@@ -94,16 +94,19 @@ TEST(PcxInTmux, BandsAsSymbolArtKeysStepTheFirstBandAndEscGivesThePaneBack) {
     EXPECT_FALSE(HasColour(shown[0], 34)) << shown[0];
 
     // The first key makes pixel value 0 blue, the second green.
+    ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
     const std::string beforeKeys = pane.Capture(true);
     pane.Keys("Space");
     ASSERT_TRUE(WaitUntil([&] { return HasColour(Lines(pane.Capture(true)).at(0), 19); }))
         << pane.Capture(true);
     EXPECT_NE(beforeKeys, pane.Capture(true));
+    ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
     pane.Keys("x");
     ASSERT_TRUE(WaitUntil([&] { return HasColour(Lines(pane.Capture(true)).at(0), 34); }))
         << pane.Capture(true);
     EXPECT_EQ(FirstRowWith(shown, 227), FirstRowWith(Lines(pane.Capture(true)), 227));
 
+    ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
     pane.Keys("Escape");
     ASSERT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();
     EXPECT_EQ("0 1", pane.Format("#{alternate_on} #{cursor_flag}"));
@@ -130,6 +133,7 @@ TEST(PcxInTmux, ThePictureIsFittedAgainWhenThePaneIsResized) {
     ASSERT_TRUE(WaitUntil([&] { return SymbolRows(pane.Capture(), 120) >= 10; })) << pane.Capture();
     EXPECT_EQ(0, SymbolRows(pane.Capture(), 140));
 
+    ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
     pane.Keys("Escape");
     EXPECT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();
 }

@@ -90,6 +90,7 @@ TEST(ReadersInTmux, OneArchiveOfEachKindIsShownAndSavedWithF3) {
         EXPECT_NE(std::string::npos, screen.find(headerLine)) << headerLine << "\n" << screen;
         EXPECT_NE(std::string::npos, screen.find(firstMember)) << firstMember << "\n" << screen;
 
+        ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
         pane.Keys("F3");
         // The shell's screen comes back with the command line and a fresh
         // prompt once the program has ended.

@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "catalog/vncat.h"
-#include "platform/emulated/emulated_pc.h"
 #include "support/tmux.h"
-#include "support/zip_builder.h"
 
 namespace vantrel {
 namespace {
@@ -27,23 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-using tmuxtest::Lines;
-using tmuxtest::Quoted;
-using tmuxtest::ReadAll;
-using tmuxtest::TmuxPane;
-using tmuxtest::WaitUntil;
-using tmuxtest::WithoutTrailingEmptyLines;
-using tmuxtest::Workspace;
+using namespace tmuxtest;
 
 const std::string NotZip(5000, 'x');
 
 // What the emulated PC saves for the keys on pages45.zip.
-std::string EmulatedList(const std::vector<uint16_t>& keys) {
-    EmulatedPc emulated;
-    emulated.AddFile("PAGES.ZIP", ziptest::FixtureBytes("zip/pages45.zip"));
-    emulated.keyboard.TypeLater(keys);
-    EXPECT_EQ(ExitOk, RunVncat(emulated.Machine(), "/pages.zip"));
-    return emulated.ReadFile("ARCLIST.TXT");
+std::string PagesList(const std::vector<uint16_t>& keys) {
+    return EmulatedList("zip/pages45.zip", "PAGES.ZIP", keys);
 }
 
 // A terminfo directory of the workspace with the entries compiled by tic.
@@ -80,18 +68,19 @@ TEST(TerminalsInTmux, ATermWithoutAnEntryGetsTheBuiltInDescription) {
         EXPECT_EQ("1 0", pane.Format("#{alternate_on} #{cursor_flag}"));
         // Colours as the PC's: CGA blue is ANSI 4.
         EXPECT_NE(std::string::npos, Lines(pane.Capture(true))[0].find("\x1b[44m"));
+        ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
         pane.Keys("Escape");
         ASSERT_TRUE(pane.WaitForText("status=1\n$")) << pane.Capture();
         EXPECT_EQ("0 1", pane.Format("#{alternate_on} #{cursor_flag}"));
     }
     // The keys in the xterm forms: a cursor key turns the page, F3 saves.
     pane.Type("clear; TERM=foot ./vncat /PAGES.ZIP; echo status=$?");
-    ASSERT_TRUE(pane.WaitForText("Page 1 of 2")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("Page 1 of 2")) << pane.Capture();
     pane.Keys("Down");
-    ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("Press F3 to save")) << pane.Capture();
     pane.Keys("F3");
     ASSERT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();
-    EXPECT_EQ(EmulatedList({0x5000, KeyF3}), ReadAll(workspace.Path() / "ARCLIST.TXT"));
+    EXPECT_EQ(PagesList({0x5000, KeyF3}), ReadAll(workspace.Path() / "ARCLIST.TXT"));
 }
 
 TEST(TerminalsInTmux, ATerminalThatCannotShowTheScreenIsToldSoBeforeAnythingIsDrawn) {
@@ -151,9 +140,12 @@ TEST(TerminalsInTmux, TheDefault80x24WindowGetsACentredNoticeAndOnlyEscCounts) {
     EXPECT_EQ(std::string(19, ' ') + advice, lines[12]);
 
     // Keys other than Esc do nothing while the notice stands: no page is
-    // turned and nothing is saved.
+    // turned and nothing is saved. Each time the window is resized only once
+    // the program has taken the keys and waits again.
+    ASSERT_TRUE(pane.WaitForKeyWait(advice)) << pane.Capture();
+    std::string wait = pane.KeyWait();
     pane.Keys("Space F3 F8 Enter");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(pane.WaitForNextKeyWait(wait)) << pane.Capture();
     pane.Resize(80, 25);
     screen = pane.WaitForScreen("Page 1 of 2");
     EXPECT_NE(std::string::npos, screen.find("Page 1 of 2")) << screen;
@@ -161,41 +153,41 @@ TEST(TerminalsInTmux, TheDefault80x24WindowGetsACentredNoticeAndOnlyEscCounts) {
 
     // Esc does what it does at that wait: paging stops.
     pane.Resize(80, 24);
-    ASSERT_TRUE(pane.WaitForText(advice)) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait(advice)) << pane.Capture();
+    wait = pane.KeyWait();
     pane.Keys("Escape");
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(pane.WaitForNextKeyWait(wait)) << pane.Capture();
+    wait = pane.KeyWait();
     pane.Keys("F3");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(pane.WaitForNextKeyWait(wait)) << pane.Capture();
     pane.Resize(80, 25);
-    ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("Press F3 to save")) << pane.Capture();
     EXPECT_FALSE(fs::exists(workspace.Path() / "ARCLIST.TXT"));
     pane.Keys("F3");
     ASSERT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();
-    EXPECT_EQ(EmulatedList({KeyEsc, KeyF3}), ReadAll(workspace.Path() / "ARCLIST.TXT"));
+    EXPECT_EQ(PagesList({KeyEsc, KeyF3}), ReadAll(workspace.Path() / "ARCLIST.TXT"));
 }
 
 TEST(TerminalsInTmux, AFunctionKeyWhoseBytesComeApartStaysOneKey) {
-    Workspace workspace("vantrel-terms");
-    workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
+    Workspace workspace("vantrel-terms", {{"zip/pages45.zip", "PAGES.ZIP"}});
     START_PANE(pane, workspace);
     pane.Type("clear; ./vncat /PAGES.ZIP; echo status=$?");
-    ASSERT_TRUE(pane.WaitForText("Page 1 of 2")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("Page 1 of 2")) << pane.Capture();
     pane.Keys("Space");
-    ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("Press F3 to save")) << pane.Capture();
     // F3 as ESC O R, with 150 ms between its ESC and the rest.
     pane.Keys("Escape");
     std::this_thread::sleep_for(150ms);
     pane.Keys("-l OR");
     ASSERT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();
-    EXPECT_EQ(EmulatedList({KeyEnter, KeyF3}), ReadAll(workspace.Path() / "ARCLIST.TXT"));
+    EXPECT_EQ(PagesList({KeyEnter, KeyF3}), ReadAll(workspace.Path() / "ARCLIST.TXT"));
     // Nothing of the key was typed into the shell.
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ("$", Lines(WithoutTrailingEmptyLines(pane.Capture())).back()) << pane.Capture();
 }
 
 TEST(TerminalsInTmux, InputLeftUnreadAtTheEndNeverReachesTheShell) {
-    Workspace workspace("vantrel-terms");
-    workspace.AddFixture("zip/two.zip", "TWO.ZIP");
+    Workspace workspace("vantrel-terms", {{"zip/two.zip", "TWO.ZIP"}});
     START_PANE(pane, workspace);
     // A shell without job control runs it, so that a stop is not the
     // interactive shell's business and the keys wait for the program.
@@ -232,7 +224,7 @@ TEST(TerminalsInTmux, WithoutAnAlternateScreenTheEndIsACleanScreenAndAFreshLine)
         pane.Type("printf 'the user\\047s screen\\n'");
         ASSERT_TRUE(pane.WaitForText("the user's screen\n$")) << pane.Capture();
         pane.Type("TERM=" + c.term + " ./vncat /X.ZIP 2>/dev/null; echo status=$?");
-        ASSERT_TRUE(pane.WaitForText("ZIP signature not found in X.ZIP")) << pane.Capture();
+        ASSERT_TRUE(pane.WaitForKeyWait("ZIP signature not found in X.ZIP")) << pane.Capture();
         pane.Keys("Escape");
         ASSERT_TRUE(pane.WaitForText("status=1\n$")) << pane.Capture();
         // Nothing of the window is left, no colour stays set, and the
@@ -250,22 +242,32 @@ TEST(TerminalsInTmux, CtrlZAndFgAtEveryWaitGiveTheTerminalBackAndRedrawExactly) 
     struct Wait {
         const char* name;
         std::string program;
-        std::string shown;                // text of the wait's screen ("" for the picture)
-        std::vector<std::string> finish;  // keys that end the program from there, one wait each
+        std::string shown;  // text of the wait's screen ("" for the picture)
+        // The keys that end the program from there, one wait each, with
+        // the text of the wait each is pressed at.
+        std::vector<std::pair<std::string, std::string>> finish;
         int status;
     };
     const std::vector<Wait> waits = {
-        {"pager", "./vncat /PAGES.ZIP", "Page 1 of 2", {"Escape", "Escape"}, 0},
-        {"save prompt", "./vncat /TWO.ZIP", "Press F3 to save or F8 to append", {"Escape"}, 0},
-        {"ZIP failure screen", "./vncat /BAD.ZIP", "ZIP signature not found in BAD.ZIP", {"Escape"}, 1},
-        {"PCX key loop", "./vncat /BANDS.PCX", "", {"Escape"}, 0},
-        {"VNSYS key wait", "./vnsys", "Esc to Cancel", {"Escape"}, 0},
+        {"pager",
+         "./vncat /PAGES.ZIP",
+         "Page 1 of 2",
+         {{"Page 1 of 2", "Escape"}, {"Press F3 to save", "Escape"}},
+         0},
+        {"save prompt",
+         "./vncat /TWO.ZIP",
+         "Press F3 to save or F8 to append",
+         {{"Press F3 to save", "Escape"}},
+         0},
+        {"ZIP failure screen",
+         "./vncat /BAD.ZIP",
+         "ZIP signature not found in BAD.ZIP",
+         {{"ZIP signature not found", "Escape"}},
+         1},
+        {"PCX key loop", "./vncat /BANDS.PCX", "", {{"", "Escape"}}, 0},
+        {"VNSYS key wait", "./vnsys", "Esc to Cancel", {{"Esc to Cancel", "Escape"}}, 0},
     };
-    Workspace workspace("vantrel-terms");
-    workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
-    workspace.AddFixture("zip/two.zip", "TWO.ZIP");
-    workspace.AddFixture("zip/notzip5000.zip", "BAD.ZIP");
-    workspace.AddFixture("pcx/bands640x350.pcx", "BANDS.PCX");
+    Workspace workspace("vantrel-terms", KeyWaitFixtures());
     START_PANE(pane, workspace);
     // The programs themselves, not behind the memcheck wrapper: under
     // valgrind's own signal handling a stop that the program raises does
@@ -279,14 +281,16 @@ TEST(TerminalsInTmux, CtrlZAndFgAtEveryWaitGiveTheTerminalBackAndRedrawExactly) 
         ASSERT_TRUE(pane.WaitForText(mark + "\n$")) << pane.Capture();
         // The program alone: in a list, the shell would go on with the rest
         // while it is stopped.
+        auto showing = [&](const std::string& text) {
+            return [&pane, text] {
+                return text.empty() ? pane.ShowsAPicture()
+                                    : pane.Format("#{alternate_on}") == "1" &&
+                                          pane.Capture().find(text) != std::string::npos;
+            };
+        };
         pane.Type(wait.program + " 2>/dev/null");
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::string screen = pane.Capture();
-            return pane.Format("#{alternate_on}") == "1" &&
-                   (wait.shown.empty() ? screen.find_first_not_of(" \n") != std::string::npos
-                                       : screen.find(wait.shown) != std::string::npos);
-        })) << pane.Capture();
-        std::this_thread::sleep_for(300ms);
+        // Drawn whole once the program waits for a key.
+        ASSERT_TRUE(pane.WaitForKeyWait(showing(wait.shown), 60s)) << pane.Capture();
         const std::string drawn = pane.Capture(true);
         const std::string cursor = pane.Format("#{cursor_flag}");
 
@@ -302,13 +306,13 @@ TEST(TerminalsInTmux, CtrlZAndFgAtEveryWaitGiveTheTerminalBackAndRedrawExactly) 
         EXPECT_EQ("1", pane.Format("#{alternate_on}"));
         EXPECT_EQ(cursor, pane.Format("#{cursor_flag}"));
 
-        for (const std::string& keys : wait.finish) {
-            // Each Esc is told apart after its wait; one sent sooner would
-            // be typed ahead of the next wait and thrown away there.
-            std::this_thread::sleep_for(800ms);
+        for (const auto& [shown, keys] : wait.finish) {
+            // Each Esc is pressed at its wait; one sent sooner would be
+            // typed ahead of the next wait and thrown away there.
+            ASSERT_TRUE(pane.WaitForKeyWait(showing(shown), 60s)) << pane.Capture();
             pane.Keys(keys);
         }
-        ASSERT_TRUE(WaitUntil([&] { return pane.Format("#{alternate_on}") == "0"; })) << pane.Capture();
+        ASSERT_TRUE(WaitUntil([&] { return pane.Format("#{alternate_on}") == "0"; }, 60s)) << pane.Capture();
         pane.Type("echo status=$?");
         ASSERT_TRUE(pane.WaitForText("status=" + std::to_string(wait.status) + "\n$")) << pane.Capture();
         EXPECT_EQ("0 1", pane.Format("#{alternate_on} #{cursor_flag}"));
@@ -336,22 +340,15 @@ TEST(TerminalsInTmux, PaddingInCapabilitiesNeverReachesTheTerminal) {
     pane.RecordOutput(recording);
     const std::string environment = "TERMINFO=" + terminfo.string() + " TERM=vantrel-padded";
     pane.Type(environment + " ./vncat /X.ZIP 2>/dev/null; echo status=$?");
-    ASSERT_TRUE(pane.WaitForText("ZIP signature not found in X.ZIP")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("ZIP signature not found in X.ZIP")) << pane.Capture();
     pane.Keys("Escape");
     ASSERT_TRUE(pane.WaitForText("status=1\n$")) << pane.Capture();
     pane.Type(environment + " ./vncat /BANDS.PCX 2>/dev/null; echo status=$?");
-    ASSERT_TRUE(WaitUntil([&] {
-        return pane.Format("#{alternate_on}") == "1" &&
-               pane.Capture().find_first_not_of(" \n") != std::string::npos;
-    })) << pane.Capture();
     // An Esc that comes while the picture is still being drawn is typed
-    // ahead and thrown away: it is pressed until the program ends.
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            pane.Keys("Escape");
-            return WaitUntil([&] { return pane.Capture().find("status=0\n$") != std::string::npos; }, 1s);
-        },
-        20s))
+    // ahead and thrown away: it is pressed once the program waits for it.
+    ASSERT_TRUE(pane.WaitForKeyWait([&] { return pane.ShowsAPicture(); }, 60s)) << pane.Capture();
+    pane.Keys("Escape");
+    ASSERT_TRUE(WaitUntil([&] { return pane.Capture().find("status=0\n$") != std::string::npos; }, 60s))
         << pane.Capture();
     pane.StopRecording();
     std::string bytes;

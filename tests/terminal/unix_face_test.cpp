@@ -116,8 +116,7 @@ TEST(UnixNames, EachNameGivesItsCatalogOrItsRefusal) {
 // key is waited for, the whole catalog comes out, the terminal keeps its
 // modes and shows nothing of the program.
 TEST(UnixListing, APipeWithATerminalOnStandardInputNeedsNoKey) {
-    Workspace workspace("vantrel-listing");
-    workspace.AddFixture("zip/many520.zip", "MANY.ZIP");
+    Workspace workspace("vantrel-listing", {{"zip/many520.zip", "MANY.ZIP"}});
     START_PANE(pane, workspace);
     pane.Type(
         "clear; stty -g > modes.before; ./vncat /many.zip | cat > out; echo \"status=${PIPESTATUS[0]}\"; "

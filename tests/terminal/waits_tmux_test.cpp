@@ -15,22 +15,14 @@
 #include <vector>
 
 #include "catalog/vncat.h"
-#include "platform/emulated/emulated_pc.h"
 #include "support/tmux.h"
-#include "support/zip_builder.h"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
 
-using tmuxtest::Lines;
-using tmuxtest::Quoted;
-using tmuxtest::ReadAll;
-using tmuxtest::TmuxPane;
-using tmuxtest::WaitUntil;
-using tmuxtest::WithoutTrailingEmptyLines;
-using tmuxtest::Workspace;
+using namespace tmuxtest;
 
 TEST(WaitsInTmux, EverySignalAtEveryWaitGivesTheTerminalBack) {
     struct Wait {
@@ -48,11 +40,7 @@ TEST(WaitsInTmux, EverySignalAtEveryWaitGivesTheTerminalBack) {
         {"save prompt", "./vncat /TWO.ZIP", showing("Press F3 to save or F8 to append")},
         {"ZIP failure screen", "./vncat /BAD.ZIP", showing("ZIP signature not found in BAD.ZIP")},
         // The picture shows as symbol art: any text on the other screen.
-        {"PCX key loop", "./vncat /BANDS.PCX",
-         [](TmuxPane& pane) {
-             return pane.Format("#{alternate_on}") == "1" &&
-                    pane.Capture().find_first_not_of(" \n") != std::string::npos;
-         }},
+        {"PCX key loop", "./vncat /BANDS.PCX", [](TmuxPane& pane) { return pane.ShowsAPicture(); }},
         {"VNSYS key wait", "./vnsys", showing("Esc to Cancel")},
     };
     struct Ending {
@@ -63,11 +51,7 @@ TEST(WaitsInTmux, EverySignalAtEveryWaitGivesTheTerminalBack) {
     const std::vector<Ending> endings = {
         {"Ctrl+C", 0, 130}, {"SIGTERM", SIGTERM, 143}, {"SIGHUP", SIGHUP, 129}};
 
-    Workspace workspace("vantrel-waits");
-    workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
-    workspace.AddFixture("zip/two.zip", "TWO.ZIP");
-    workspace.AddFixture("zip/notzip5000.zip", "BAD.ZIP");
-    workspace.AddFixture("pcx/bands640x350.pcx", "BANDS.PCX");
+    Workspace workspace("vantrel-waits", KeyWaitFixtures());
     START_PANE(pane, workspace);
     // The status the program ended with and the terminal's line modes.
     pane.Type(
@@ -111,13 +95,8 @@ TEST(WaitsInTmux, EverySignalAtEveryWaitGivesTheTerminalBack) {
 }
 
 TEST(WaitsInTmux, PagerResizedTooSmallAndBackDrawsThePageAgain) {
-    const std::string archive = ziptest::FixtureBytes("zip/pages45.zip");
     // What the emulated PC saves for the same keys.
-    EmulatedPc emulated;
-    emulated.AddFile("PAGES.ZIP", archive);
-    emulated.keyboard.TypeLater({KeyEnter, KeyF3});
-    ASSERT_EQ(ExitOk, RunVncat(emulated.Machine(), "/pages.zip"));
-    const std::string expected = emulated.ReadFile("ARCLIST.TXT");
+    const std::string expected = EmulatedList("zip/pages45.zip", "PAGES.ZIP", {KeyEnter, KeyF3});
 
     Workspace workspace("vantrel-waits");
     workspace.AddFixture("zip/pages45.zip", "PAGES.ZIP");
@@ -147,7 +126,7 @@ TEST(WaitsInTmux, PagerResizedTooSmallAndBackDrawsThePageAgain) {
     EXPECT_EQ(std::string::npos, pane.Capture().find("this needs")) << pane.Capture();
 
     pane.Keys("Space");
-    ASSERT_TRUE(pane.WaitForText("Press F3 to save")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitForKeyWait("Press F3 to save")) << pane.Capture();
     pane.Keys("F3");
     ASSERT_TRUE(pane.WaitForText("status=")) << pane.Capture();
     EXPECT_TRUE(pane.WaitForText("status=0\n$")) << pane.Capture();

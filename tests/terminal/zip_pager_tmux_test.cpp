@@ -6,32 +6,19 @@
 #include <string>
 
 #include "catalog/vncat.h"
-#include "platform/emulated/emulated_pc.h"
 #include "support/tmux.h"
-#include "support/zip_builder.h"
 
 namespace vantrel {
 namespace {
 
-using tmuxtest::ReadAll;
-using tmuxtest::TmuxPane;
-using tmuxtest::WaitUntil;
-using tmuxtest::WithoutTrailingEmptyLines;
-using tmuxtest::Workspace;
+using namespace tmuxtest;
 
 TEST(ZipPagerInTmux, TwoPagesThenSaveAndTheScreenComesBack) {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    const std::string archive = ziptest::FixtureBytes("zip/pages45.zip");
-
     // What the emulated PC saves for the same keys.
-    EmulatedPc emulated;
-    emulated.AddFile("PAGES.ZIP", archive);
-    emulated.keyboard.TypeLater({KeyEnter, KeyF3});
-    ASSERT_EQ(ExitOk, RunVncat(emulated.Machine(), "/pages.zip"));
-    const std::string expected = emulated.ReadFile("ARCLIST.TXT");
+    const std::string expected = EmulatedList("zip/pages45.zip", "PAGES.ZIP", {KeyEnter, KeyF3});
 
-    Workspace workspace("vantrel-zip");
-    workspace.AddFile("PAGES.ZIP", archive);
+    Workspace workspace("vantrel-zip", {{"zip/pages45.zip", "PAGES.ZIP"}});
     {
         TmuxPane pane(workspace);
         ASSERT_TRUE(pane.Started()) << pane.Capture();
@@ -50,6 +37,7 @@ TEST(ZipPagerInTmux, TwoPagesThenSaveAndTheScreenComesBack) {
         EXPECT_NE(std::string::npos, screen.find("Archive: PAGES.ZIP  4428")) << screen;
         EXPECT_NE(std::string::npos, screen.find("Press any key")) << screen;
 
+        ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
         pane.Keys("Space");
         screen = pane.WaitForScreen("Press F3 to save");
         EXPECT_NE(std::string::npos,
@@ -58,6 +46,7 @@ TEST(ZipPagerInTmux, TwoPagesThenSaveAndTheScreenComesBack) {
         EXPECT_NE(std::string::npos, screen.find("F0039.TXT")) << screen;
         EXPECT_EQ(std::string::npos, screen.find("F0001.TXT")) << screen;
 
+        ASSERT_TRUE(pane.WaitForKeyWait()) << pane.Capture();
         pane.Keys("F3");
         // The program may take a moment to end (a sanitizer build checks for
         // leaks on the way out): wait for the shell's next prompt.
