@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "platform/dos_names.h"
 
 namespace vantrel {
 
@@ -54,15 +57,10 @@ std::string FileStore::Parent(const std::string& path) {
 }
 
 std::string FileStore::Normal(const std::string& path) {
+    bool absolute = false;  // every path here starts at the root
     std::string normal;
-    std::string part;
-    for (size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/' || path[i] == '\\') {
-            if (!part.empty() && part != ".") normal = Join(normal, part);
-            part.clear();
-        } else {
-            part += path[i];
-        }
+    for (const std::string_view part : SplitDosName(path, &absolute)) {
+        if (part != ".") normal = Join(normal, std::string(part));
     }
     return normal;
 }
