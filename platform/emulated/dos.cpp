@@ -52,10 +52,9 @@ std::optional<std::string> FindComponent(const FileStore& disk, const std::strin
 EmulatedDos::EmulatedDos(RealModeMemory& memory, FileStore& disk, std::vector<std::string>& log)
     : memory_(memory), disk_(disk), log_(log) {}
 
-EmulatedDos::Resolved EmulatedDos::Resolve(std::string_view dosName, bool createUpperCase) const {
+EmulatedDos::Resolved EmulatedDos::Resolve(std::span<const std::string_view> parts,
+                                           bool createUpperCase) const {
     // The current directory is the root.
-    bool absolute = false;
-    const std::vector<std::string_view> parts = SplitDosName(dosName, &absolute);
     Resolved resolved;
     resolved.found = true;
     bool missingAbove = false;
@@ -122,13 +121,10 @@ DosResult<uint16_t> EmulatedDos::FindFirst(std::string_view asciizName, uint16_t
     if (Critical("4Eh")) return {0, DosError::GeneralFailure};
 
     bool absolute = false;
-    std::vector<std::string_view> parts = SplitDosName(AsciizText(asciizName), &absolute);
+    const std::vector<std::string_view> parts = SplitDosName(AsciizText(asciizName), &absolute);
     if (parts.empty()) return {0, DosError::FileNotFound};
     const std::string pattern(parts.back());
-    parts.pop_back();
-    std::string directoryName = absolute ? "\\" : "";
-    for (const std::string_view part : parts) (directoryName += part) += "\\";
-    const Resolved directory = Resolve(directoryName, false);
+    const Resolved directory = Resolve(std::span(parts).first(parts.size() - 1), false);
     if (!directory.found) return {0, DosError::PathNotFound};
 
     std::vector<std::string> candidates;
@@ -182,7 +178,8 @@ bool EmulatedDos::Shared(const std::string& path, uint16_t openMode) const {
 DosResult<uint16_t> EmulatedDos::OpenFileNamed(std::string_view asciizName, uint16_t openMode,
                                                uint8_t action) {
     const bool mayCreate = (action & IfMissingMask) == IfMissingCreate;
-    const Resolved name = Resolve(AsciizText(asciizName), mayCreate);
+    bool absolute = false;
+    const Resolved name = Resolve(SplitDosName(AsciizText(asciizName), &absolute), mayCreate);
     FileStore::Node* node = name.found ? disk_.Find(name.path) : nullptr;
     const bool writing = (openMode & AccessMask) != AccessReadOnly;
     if (node != nullptr) {

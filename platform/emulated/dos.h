@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/critical_error_handlers.h"
@@ -71,7 +73,8 @@ private:
         int64_t position = 0;
         uint16_t openMode = 0;
     };
-    Resolved Resolve(std::string_view dosName, bool createUpperCase) const;
+    // Finds a DOS name given as its components (SplitDosName).
+    Resolved Resolve(std::span<const std::string_view> parts, bool createUpperCase) const;
     bool Critical(const std::string& function);
     // Asks the handler on interrupt 24h; returns its action.
     uint8_t RaiseCriticalError(DosError error);
