@@ -26,25 +26,26 @@ constexpr std::string_view HelpText =
     "\n"
     "See vnsys(1).\n";
 
-bool WriteOrSay(Pc& pc, std::string_view text) {
-    if (pc.standardOutput.Write(text)) return true;
+// The exit status of a run that wrote to standard output, written says
+// whether all of it went out; the notice goes to standard error when not.
+int WrittenStatus(Pc& pc, bool written) {
+    if (written) return 0;
     pc.errorOutput.Write("vnsys: standard output could not be written\n");
-    return false;
+    return 1;
 }
 
 }  // namespace
 
 int RunVnsys(Pc& pc, std::string_view commandTail) {
     while (!commandTail.empty() && commandTail.front() == ' ') commandTail.remove_prefix(1);
-    if (commandTail == "--help" || commandTail == "-h") return WriteOrSay(pc, HelpText) ? 0 : 1;
+    if (commandTail == "--help" || commandTail == "-h")
+        return WrittenStatus(pc, pc.standardOutput.Write(HelpText));
     if (commandTail == "--version")
-        return WriteOrSay(pc, "vnsys " + std::string(VnsysVersion) + "\n") ? 0 : 1;
+        return WrittenStatus(pc, pc.standardOutput.Write("vnsys " + std::string(VnsysVersion) + "\n"));
 
     Vnsys vn(pc);
     ShowSystemInfo(vn, vn.xmsInfo);
-    if (vn.reportWritten) return 0;
-    pc.errorOutput.Write("vnsys: standard output could not be written\n");
-    return 1;
+    return WrittenStatus(pc, vn.reportWritten);
 }
 
 }  // namespace vantrel
