@@ -31,15 +31,22 @@ EmulatedPc::EmulatedPc(Adapter adapter)
             [this, port](uint8_t v) { graphics.Out(port, v); });
     }
     memory.SetVideoWriteObserver([this](uint32_t address) {
-        if (logCellAccesses) LogCellAccess(address, true);
+        if (logCellAccesses_) LogCellAccess(address, true);
         if (!logVideoWrites) return;
         char text[40];
         std::snprintf(text, sizeof text, "VIDEO %05Xh IF=%d", address, cpu.InterruptsEnabled() ? 1 : 0);
         log.push_back(text);
     });
-    memory.SetVideoReadObserver([this](uint32_t address) {
-        if (logCellAccesses) LogCellAccess(address, false);
-    });
+}
+
+void EmulatedPc::LogCellAccesses(bool on) {
+    logCellAccesses_ = on;
+    // Loads are watched only while they are logged: a watched load takes the
+    // byte-by-byte path.
+    if (on)
+        memory.SetVideoReadObserver([this](uint32_t address) { LogCellAccess(address, false); });
+    else
+        memory.SetVideoReadObserver(nullptr);
 }
 
 EmulatedPc::~EmulatedPc() = default;

@@ -79,7 +79,7 @@ public:
     EmulatedStandardOutput standardOutput;
     // Log every store into video memory with the interrupt flag as it was.
     bool logVideoWrites = false;
-    // While logCellAccesses is set, every load from and store into video
+    // While LogCellAccesses(true) holds, every load from and store into video
     // memory is kept, with the retrace phase of the CGA status register and
     // the interrupt flag as they were at that moment.
     struct CellAccess {
@@ -88,10 +88,11 @@ public:
         CgaStatusRegister::Phase phase;
         bool interruptsEnabled = true;
     };
-    bool logCellAccesses = false;
+    void LogCellAccesses(bool on);
     std::vector<CellAccess> cellAccesses;
 
 private:
+    bool logCellAccesses_ = false;
     uint16_t DefaultSegment() const;
     void LogCellAccess(uint32_t address, bool store);
     Pc pc_;

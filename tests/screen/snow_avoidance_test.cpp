@@ -57,9 +57,9 @@ TEST_P(CgaSnow, EveryCellIsTouchedAtTheStartOfItsOwnRetraceWithInterruptsOff) {
     ASSERT_EQ(CgaStatusPort, screen.SnowPort());
     m.FillUserScreen();
 
-    m.logCellAccesses = true;
+    m.LogCellAccesses(true);
     c.routine(screen);
-    m.logCellAccesses = false;
+    m.LogCellAccesses(false);
 
     // The first access that breaks the handshake, if any.
     std::string problem;
