@@ -145,8 +145,7 @@ void CatalogArj(Vncat& vn) {
             uint16_t time = Le16(basic, ModifiedOffset);
             const uint8_t host = basic[HostOffset];
             if (host == HostUnix || host == HostNext) UnixTimeToDos(Le32(basic, ModifiedOffset), date, time);
-            vn.catalog.AddLine(EntryLine(name, static_cast<int64_t>(originalSize), date, time),
-                               archive.lineCount);
+            vn.catalog.AddEntryLine(name, originalSize, date, time, archive.lineCount);
             ++listed;
         }
         // The member is listed; its data running past the end ends the walk.

@@ -2,7 +2,6 @@
 // header chain of RAR 5 archives, each block stepped over by its sizes.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "catalog/reader_support.h"
@@ -33,7 +32,7 @@ struct Walk {
         const auto nul = name.find('\0');
         if (nul != std::string::npos) name.resize(nul);
         if (name.size() > ShownNameLength) name.resize(ShownNameLength);
-        vn.catalog.AddLine(EntryLine(name, static_cast<int64_t>(sizeBytes), date, time), archive.lineCount);
+        vn.catalog.AddEntryLine(name, sizeBytes, date, time, archive.lineCount);
         ++listed;
     }
 };

@@ -71,8 +71,8 @@ uint32_t Crc32(std::span<const uint8_t> bytes);
 
 // Unix time to DOS date and time words in local time; times outside the
 // years DOS can hold are pinned to its first or last second. The time zone
-// is read once per catalog, by BeginCatalog: localtime_r does not look at
-// it again for every member, as localtime does.
+// is read at the first conversion only: localtime_r does not look at it
+// again for every member, as localtime does.
 void UnixTimeToDos(int64_t unixTime, uint16_t& date, uint16_t& time);
 
 inline uint64_t Le64(std::span<const uint8_t> bytes, size_t offset) {

@@ -135,6 +135,12 @@ public:
         size_ += front;
     }
 
+    // Grows the tail down to offset when offset lies within a block in front
+    // of it (a directory of up to a block): those bytes are then read once.
+    void TakeInNear(int64_t offset) {
+        if (offset < base_ && base_ - offset <= DirectoryBlockBytes) ReadFrom(offset);
+    }
+
     // The lowest plausible end record at an offset in [from, to).
     std::optional<EndRecord> FirstEndRecord(int64_t from, int64_t to) {
         ReadFrom(from);
@@ -178,9 +184,8 @@ private:
 
     size_t ReadAt(int64_t offset, std::span<uint8_t> out) {
         if (offset < 0 || offset >= length_) return 0;
-        // Near the tail (a directory of up to a block), the tail grows to
-        // take it in: the walk then reads nothing more.
-        if (offset < base_ && base_ - offset <= DirectoryBlockBytes) ReadFrom(offset);
+        // Near the tail, the tail takes it in: the walk then reads nothing more.
+        TakeInNear(offset);
         if (offset >= base_) {
             const std::span<const uint8_t> in = Tail(offset, out.size());
             std::copy(in.begin(), in.end(), out.begin());
@@ -251,10 +256,8 @@ public:
         if (const std::span<const uint8_t> held = tail_.Held(position, count); !held.empty()) return held;
         if (InBlock(position, count))
             return std::span<const uint8_t>(block_.get() + (position - start_), count);
-        if (position < tail_.Base() && tail_.Base() - position <= DirectoryBlockBytes) {
-            tail_.ReadFrom(position);
-            if (const std::span<const uint8_t> held = tail_.Held(position, count); !held.empty()) return held;
-        }
+        tail_.TakeInNear(position);
+        if (const std::span<const uint8_t> held = tail_.Held(position, count); !held.empty()) return held;
         Fill(position, count);
         if (!InBlock(position, count)) return {};
         return std::span<const uint8_t>(block_.get() + (position - start_), count);
