@@ -64,7 +64,7 @@ HeaderRead ReadHeader(Vncat& vn, int handle, int64_t length, int64_t position, s
                       int64_t& dataStart) {
     std::array<uint8_t, HeaderStartLength> start{};
     if (vn.files.FileSeek(handle, position) != position || vn.files.FileRead(handle, start) < start.size()) {
-        NoteDamage(vn, At(position) + " is cut short");
+        NoteCutShort(vn, "header", position);
         return HeaderRead::Damaged;
     }
     if (start[0] != HeaderId[0] || start[1] != HeaderId[1]) {
@@ -79,7 +79,7 @@ HeaderRead ReadHeader(Vncat& vn, int handle, int64_t length, int64_t position, s
     }
     basic.assign(basicSize + CrcLength + ExtSizeLength, 0);
     if (vn.files.FileRead(handle, basic) < basic.size()) {
-        NoteDamage(vn, At(position) + " is cut short");
+        NoteCutShort(vn, "header", position);
         return HeaderRead::Damaged;
     }
     const std::span<const uint8_t> covered(basic.data(), basicSize);

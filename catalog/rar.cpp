@@ -97,7 +97,7 @@ void WalkRar4(Walk& walk, int64_t position) {
         }
         if (position == length) return;  // no end block: the file's end ends the archive
         if (!ReadAt(vn, handle, position, block, BlockStartLength)) {
-            NoteDamage(vn, At(position) + " is cut short");
+            NoteCutShort(vn, "header", position);
             return;
         }
         const uint8_t type = block[BlockTypeOffset];
@@ -110,7 +110,7 @@ void WalkRar4(Walk& walk, int64_t position) {
             return;
         }
         if (!ReadAt(vn, handle, position, block, size)) {
-            NoteDamage(vn, At(position) + " is cut short");
+            NoteCutShort(vn, "header", position);
             return;
         }
         if (first && type != TypeMain) {
@@ -303,7 +303,7 @@ void WalkRar5(Walk& walk, int64_t position) {
         const auto startLength =
             static_cast<size_t>(std::min<int64_t>(length - position, CrcLength + VintMaxLength));
         if (!ReadAt(vn, handle, position, bytes, startLength)) {
-            NoteDamage(vn, At(position) + " is cut short");
+            NoteCutShort(vn, "header", position);
             return;
         }
         Fields start(std::span<const uint8_t>(bytes).subspan(std::min(CrcLength, bytes.size())));

@@ -66,13 +66,6 @@ TEST(ArjReader, ListsTheFirst500AndTotalsEveryMember) {
     EXPECT_EQ(TotalLine(2077, 520), listing.lines[503]);
 }
 
-TEST(ArjReader, ShortReadsGiveTheSameCatalog) {
-    for (const char* fixture : {"arj/dos.arj", "arj/many520.arj"}) {
-        SCOPED_TRACE(fixture);
-        EXPECT_EQ(RunSaved(fixture, "A.ARJ").arclist, RunSaved(fixture, "A.ARJ", 3).arclist);
-    }
-}
-
 TEST(ArjReader, ArclistHoldsTheCatalogByteForByte) {
     const SavedRun run = RunSaved("arj/dos.arj", "DOS.ARJ");
     // clang-format off

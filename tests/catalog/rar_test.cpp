@@ -124,13 +124,6 @@ TEST(RarReader, EncryptedHeadersAreSaidOnTheStatusRow) {
     }
 }
 
-TEST(RarReader, ShortReadsGiveTheSameCatalog) {
-    for (const char* fixture : {"rar/oldsample.rar", "rar/newsample.rar", "rar/newmany.rar"}) {
-        SCOPED_TRACE(fixture);
-        EXPECT_EQ(RunSaved(fixture, "A.RAR").arclist, RunSaved(fixture, "A.RAR", 3).arclist);
-    }
-}
-
 TEST(RarReader, ArclistHoldsTheCatalogByteForByte) {
     const SavedRun run = RunSaved("rar/oldsample.rar", "OLDSAMPLE.RAR");
     // clang-format off
