@@ -91,8 +91,9 @@ std::string PrintableNotice(std::string notice) {
 
 constexpr std::string_view HelpText =
     "Usage: vncat /filename\n"
-    "Shows the catalog of a ZIP, ARC, LZH, PAK or ZOO archive, 40 lines a page,\n"
-    "or a PCX picture made for a 640-pixel-wide EGA or VGA screen.\n"
+    "Shows the catalog of a ZIP, ARC, LZH, PAK, ZOO, ARJ or RAR archive or of a\n"
+    "self-extracting .EXE, 40 lines a page, or a PCX picture made for a\n"
+    "640-pixel-wide EGA or VGA screen.\n"
     "\n"
     "The file name follows one \"/\", as on DOS: vncat /game.zip is ./game.zip.\n"
     "A path from the root takes two slashes: vncat //home/me/game.zip.\n"
