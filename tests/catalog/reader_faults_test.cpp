@@ -195,6 +195,23 @@ std::vector<ReaderRow> Rows() {
           "averylongfil      300 05-05-105  5:05p", "src\\lib\\util     2000 12-12-112 12:12a",
           "EMPTY               0 01-01-95 12:00a", "docs                0 02-03-101  4:05a", Blank,
           "Total: 2350 bytes in 5 files.", Blank, ""}},
+        {"Exe",
+         "EXE",
+         CatalogExe,
+         {"exe/zipsfx.exe", "exe/arjsfx.exe", "exe/lzhsfx.exe", "exe/rarsfx.exe"},
+         7,
+         [] { return Fixture("exe/arjsfx.exe"); },
+         // The search's reads, then the ARJ walk: the second member's header.
+         {{"3Fh", 8, false}},
+         1,
+         "Total: 50 bytes in 1 files.",
+         2,
+         "disk error reading the header at offset 42710",
+         "exe/arjsfx.exe",
+         6,
+         "exe/arjsfx.exe",
+         {HeaderLine("ARCHIVE.EXE", 42813), Blank, "README.TXT         50 04-01-90  8:00a",
+          "src/lib/util     2000 12-12-112 12:12a", Blank, "Total: 2050 bytes in 2 files.", Blank, ""}},
     };
 }
 
