@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 #include "platform/ascii.h"
@@ -269,21 +268,8 @@ uint16_t HostDos::AddHandle(int fd) {
     return handle;
 }
 
-DosResult<uint16_t> HostDos::Create(std::string_view asciizName, uint16_t /*attribute*/) {
-    const std::string_view name = AsciizText(asciizName);
-    bool found = false;
-    const fs::path path = Resolve(name, true, &found);
-    struct stat st {};
-    if (found && ::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return {0, DosError::AccessDenied};
-    } else if (::stat(path.parent_path().c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
-        // A directory without write permission takes no new file, for root
-        // as for any user.
-        return {0, HostError(EACCES, true)};
-    }
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return {0, HostError(errno, true)};
-    return {AddHandle(fd), DosError::None};
+DosResult<uint16_t> HostDos::Create(std::string_view asciizName, uint16_t attribute) {
+    return ExtendedOpen(asciizName, AccessReadWrite, attribute, IfExistsReplace | IfMissingCreate);
 }
 
 DosResult<uint16_t> HostDos::Open(std::string_view asciizName, uint8_t accessMode) {
@@ -340,8 +326,10 @@ DosResult<uint16_t> HostDos::ExtendedOpen(std::string_view asciizName, uint16_t 
         return {0, sharing};
     }
     // Replacing a file that was missing a moment ago empties it too: another
-    // program may have written to it between the open and the lock.
-    if ((action & IfExistsMask) == IfExistsReplace && ::ftruncate(fd, 0) != 0) {
+    // program may have written to it between the open and the lock. A
+    // device or a pipe has nothing to empty, as with O_TRUNC.
+    if ((action & IfExistsMask) == IfExistsReplace && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
         return {0, HostError(error, true)};

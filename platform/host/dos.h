@@ -8,14 +8,12 @@
 #endif
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "platform/critical_error_handlers.h"
 #include "platform/dos.h"

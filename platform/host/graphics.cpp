@@ -175,7 +175,7 @@ PictureMode HostGraphics::ChoosePictureMode() {
 
 void HostGraphics::SetTextMode(uint8_t mode) {
     const uint16_t segment = mode == 7 ? MonoTextSegment : ColorTextSegment;
-    for (uint16_t i = 0; i < 2000; ++i) memory_.WriteWord(segment, static_cast<uint16_t>(2 * i), 0x0720);
+    memory_.FillCells(segment, 0, 0x0720, false, 2000);
     if (graphicsMode_ && terminal_.Drawing())
         terminal_.WriteRaw(CapabilityText("sgr0") + CapabilityText("clear"));
     graphicsMode_ = false;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,9 +74,11 @@ std::vector<std::string> NamesStartingWith(const fs::path& directory, const std:
     return names;
 }
 
-uint64_t MemInfoKilobytes(const fs::path& root, const std::string& key) {
+// The number of a "Key:   123 kB" line of a /proc file such as meminfo or
+// self/status; 0 when there is no such line.
+uint64_t KeyedKilobytes(const fs::path& path, const std::string& key) {
     uint64_t kilobytes = 0;
-    ForEachLine(FileText(root / "proc/meminfo"), [&](std::string_view line) {
+    ForEachLine(FileText(path), [&](std::string_view line) {
         if (!line.starts_with(key + ":")) return false;
         const size_t digits = line.find_first_of("0123456789", key.size() + 1);
         kilobytes = digits == std::string_view::npos ? 0 : Number(line.substr(digits));
@@ -86,17 +87,13 @@ uint64_t MemInfoKilobytes(const fs::path& root, const std::string& key) {
     return kilobytes;
 }
 
-// A "Key:   123 kB" line of /proc/self/status, in bytes; nothing when
-// there is no such line.
-std::optional<uint64_t> StatusBytes(const fs::path& root, const std::string& key) {
-    std::optional<uint64_t> bytes;
-    ForEachLine(FileText(root / "proc/self/status"), [&](std::string_view line) {
-        if (!line.starts_with(key + ":")) return false;
-        const size_t digits = line.find_first_of("0123456789", key.size() + 1);
-        if (digits != std::string_view::npos) bytes = Number(line.substr(digits)) * 1024;
-        return true;
-    });
-    return bytes;
+uint64_t MemInfoKilobytes(const fs::path& root, const std::string& key) {
+    return KeyedKilobytes(root / "proc/meminfo", key);
+}
+
+// A line of /proc/self/status, in bytes.
+uint64_t StatusBytes(const fs::path& root, const std::string& key) {
+    return KeyedKilobytes(root / "proc/self/status", key) * 1024;
 }
 
 uint64_t RoomUnder(uint64_t limitBytes, uint64_t usedBytes) {
@@ -190,9 +187,9 @@ uint64_t HostFreeDataBytes(const fs::path& root, const ProcessMemoryLimits& limi
     const uint64_t available = HostMemAvailableKilobytes(root);
     uint64_t room = available > UINT64_MAX / 1024 ? UINT64_MAX : available * 1024;
     if (limits.addressSpaceBytes != UINT64_MAX)
-        room = std::min(room, RoomUnder(limits.addressSpaceBytes, StatusBytes(root, "VmSize").value_or(0)));
+        room = std::min(room, RoomUnder(limits.addressSpaceBytes, StatusBytes(root, "VmSize")));
     if (limits.dataBytes != UINT64_MAX)
-        room = std::min(room, RoomUnder(limits.dataBytes, StatusBytes(root, "VmData").value_or(0)));
+        room = std::min(room, RoomUnder(limits.dataBytes, StatusBytes(root, "VmData")));
     return std::min(room, CgroupRoomBytes(root));
 }
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -103,20 +102,6 @@ std::filesystem::path WorkingDirectory(std::string& error) {
     return ".";
 }
 
-// The display the terminal makes; a terminal that cannot show the screen
-// ends the run here, with one line on standard error, before anything is
-// drawn or the keyboard's modes change.
-HostDisplayKind UsableDisplay(const HostTerminal& terminal, const char* programPath) {
-    if (!terminal.Problem().empty()) {
-        const std::string path = programPath != nullptr ? programPath : "";
-        const std::string line =
-            std::filesystem::path(path).filename().string() + ": " + terminal.Problem() + "\n";
-        HostErrorOutput().Write(line);
-        std::exit(1);
-    }
-    return terminal.Colour() ? HostDisplayKind::VgaColor : HostDisplayKind::VgaMono;
-}
-
 // /dev/null is character device 1, 3 on every Linux system.
 bool IsNullDevice(int fd) {
     struct stat st {};
@@ -136,7 +121,7 @@ std::string TailFromArguments(int argc, char** argv) {
 HostPc::HostPc(int argc, char** argv, MachineFacts facts)
     : commandTail_(TailFromArguments(argc, argv)),
       terminal_(memory_),
-      kind_(UsableDisplay(terminal_, argc > 0 ? argv[0] : nullptr)),
+      kind_(terminal_.Colour() ? HostDisplayKind::VgaColor : HostDisplayKind::VgaMono),
       ports_(terminal_, cmos_, graphics_),
       videoBios_(terminal_, kind_),
       dos_(memory_, "/", WorkingDirectory(workingDirectoryError_), commandTail_),
@@ -158,6 +143,9 @@ HostPc::HostPc(int argc, char** argv, MachineFacts facts)
 }
 
 Keyboard& HostPc::ChooseKeyboard() {
+    // A terminal that cannot show the screen ends the run before the
+    // keyboard's modes change.
+    if (!terminal_.Problem().empty()) return unseenKeyboard_;
     if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) == 0) return unseenKeyboard_;
     return keyboard_.emplace(terminal_);
 }

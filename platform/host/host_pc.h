@@ -93,6 +93,10 @@ public:
     Pc& Machine() { return pc_; }
     // The text after the program name, as DOS would hand it over.
     const std::string& CommandTail() const { return commandTail_; }
+    // Why the terminal on standard output cannot show the screen (see
+    // HostTerminal::Problem); the program then ends at once, drawing
+    // nothing. Empty when it can.
+    const std::string& TerminalProblem() const { return terminal_.Problem(); }
     // Why the current directory cannot be found (it has been removed, say);
     // empty when it can. Names relative to it then find nothing.
     const std::string& WorkingDirectoryError() const { return workingDirectoryError_; }

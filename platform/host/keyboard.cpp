@@ -216,11 +216,8 @@ uint16_t HostKeyboard::ReadKey() {
     for (;;) {
         // While the terminal is too small for the screen only Esc counts:
         // no key turns a page or saves what nobody sees.
-        if (parser_.HasKey()) {
-            const uint16_t key = parser_.TakeKey();
-            if (!Ignored(key)) return key;
-            continue;
-        }
+        DropIgnoredKeys();
+        if (parser_.HasKey()) return parser_.TakeKey();
         if (ended_) return KeyEsc;
         terminal_.Present();
         const int waitMs = parser_.EscapeWaitMs();

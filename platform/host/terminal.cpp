@@ -53,8 +53,8 @@ HostTerminal::HostTerminal(RealModeMemory& memory) : memory_(memory) {
     // come from a key script in the xterm forms or not at all: the terminal
     // description is not loaded, which saves a good part of the start-up.
     // TERM counts only where there is a terminal to draw on.
-    const bool described = outputIsTerminal && DescribeTerminal(STDOUT_FILENO, outputIsTerminal, problem_) !=
-                                                   DescriptionSource::None;
+    const bool described =
+        outputIsTerminal && DescribeTerminal(STDOUT_FILENO, problem_) != DescriptionSource::None;
     if (described) ReadCapabilities();
     drawing_ = outputIsTerminal && described && !caps_.cup.empty();
     utf8_ = LocaleIsUtf8();

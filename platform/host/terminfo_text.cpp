@@ -85,7 +85,7 @@ std::string TermName() {
 
 }  // namespace
 
-DescriptionSource DescribeTerminal(int fd, bool outputIsTerminal, std::string& problem) {
+DescriptionSource DescribeTerminal(int fd, std::string& problem) {
     if (describedOnce) {
         problem = firstProblem;
         return source;
@@ -94,7 +94,7 @@ DescriptionSource DescribeTerminal(int fd, bool outputIsTerminal, std::string& p
     const std::string name = TermName();
     auto refuse = [&](std::string why) {
         source = DescriptionSource::None;
-        if (outputIsTerminal) firstProblem = std::move(why);
+        firstProblem = std::move(why);
         problem = firstProblem;
         return source;
     };
@@ -107,7 +107,7 @@ DescriptionSource DescribeTerminal(int fd, bool outputIsTerminal, std::string& p
     int status = 0;
     if (tinfo->Described() || tinfo->setupterm(name.c_str(), fd, &status) == 0) {
         source = DescriptionSource::Terminfo;
-        if (outputIsTerminal && TerminfoString("cup").empty()) return refuse(cannotShow);
+        if (TerminfoString("cup").empty()) return refuse(cannotShow);
         return source;
     }
     // 1: a hard-copy terminal; 0: no entry for the name; -1: no terminfo
@@ -116,8 +116,6 @@ DescriptionSource DescribeTerminal(int fd, bool outputIsTerminal, std::string& p
     source = DescriptionSource::BuiltIn;
     return source;
 }
-
-DescriptionSource DescribedBy() { return source; }
 
 std::string TerminfoString(const char* capability) {
     if (source == DescriptionSource::BuiltIn) {

@@ -19,14 +19,12 @@ enum class DescriptionSource {
     BuiltIn,   // TERM has no entry: the built-in xterm-compatible subset
 };
 
-// Sets up the description of the terminal on fd from TERM. When
-// outputIsTerminal, a TERM that cannot draw the screen (unset, "dumb", an
-// entry without cursor addressing) or a missing libtinfo gives None and
-// one line in problem; otherwise an unknown TERM gives the built-in one.
-// Later calls give the first answer.
-DescriptionSource DescribeTerminal(int fd, bool outputIsTerminal, std::string& problem);
-// What the last DescribeTerminal found (None before it).
-DescriptionSource DescribedBy();
+// Sets up the description of the terminal on fd from TERM. A TERM that
+// cannot draw the screen (unset, "dumb", an entry without cursor
+// addressing) or a missing libtinfo gives None and one line in problem;
+// an unknown TERM gives the built-in one. Later calls give the first
+// answer.
+DescriptionSource DescribeTerminal(int fd, std::string& problem);
 
 // The capability's string, or empty when the terminal has none.
 std::string TerminfoString(const char* capability);

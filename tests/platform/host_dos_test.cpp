@@ -75,6 +75,18 @@ TEST_F(HostDosTest, NewFilesGetUpperCaseNamesAndExistingOnesKeepTheirs) {
     EXPECT_EQ(0u, fs::file_size(root / "Arc" / "readme"));
 }
 
+// A pipe or a device named as the file to make takes the bytes: there is
+// nothing in it to empty.
+TEST_F(HostDosTest, CreateOnAPipeOpensIt) {
+    ASSERT_EQ(0, ::mkfifo((root / "Arc" / "ARCLIST.TXT").c_str(), 0644));
+    HostDos dos(memory, root, root / "Arc", "");
+    const auto created = dos.Create("ARCLIST.TXT\0", AttributeArchive);
+    ASSERT_FALSE(created.Carry());
+    const uint8_t line[] = {'A', '\n'};
+    EXPECT_EQ(2, dos.Write(created.value, line).value);
+    dos.Close(created.value);
+}
+
 // The program upper-cases its command tail; the user's own spelling, still
 // in the tail, finds a lower-case name at once, even in a big folder.
 TEST_F(HostDosTest, TheSpellingOfTheCommandTailNeedsNoScan) {
