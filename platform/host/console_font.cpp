@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/cp437.h"
+#include "platform/host/tinfo.h"
 
 namespace vantrel {
 
@@ -29,7 +30,8 @@ struct Zlib {
 const Zlib* LoadZlib() {
     static const Zlib zlib = [] {
         Zlib z;
-        void* library = ::dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        std::string problem;
+        void* library = OpenLibrary("libz.so.1", "zlib1g", problem);
         if (library == nullptr) return z;
         z.gzopen = reinterpret_cast<Zlib::Open>(::dlsym(library, "gzopen"));
         z.gzread = reinterpret_cast<Zlib::Read>(::dlsym(library, "gzread"));

@@ -397,6 +397,8 @@ void HostTerminal::WholeScreenRestored() {
 void HostTerminal::SetBlinkEnabled(bool blink) {
     if (blink == blink_) return;
     blink_ = blink;
+    // Nothing drawn, nothing in the shadow to forget.
+    if (!drawing_) return;
     sgrMade_.fill(false);
     penKnown_ = false;
     for (uint32_t& cell : shadow_) {

@@ -8,6 +8,7 @@ namespace vantrel {
 namespace {
 
 bool opened = false;
+bool forbidden = false;
 Tinfo library;
 std::string problemText;
 
@@ -20,6 +21,10 @@ bool Find(void* handle, const char* name, Function& function) {
 }  // namespace
 
 void* OpenLibrary(const char* soname, const char* package, std::string& problem) {
+    if (forbidden) {
+        problem = std::string(soname) + " cannot be loaded by the statically linked build";
+        return nullptr;
+    }
     void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) problem = std::string(soname) + " cannot be loaded (install " + package + ")";
     return handle;
@@ -41,6 +46,8 @@ const Tinfo* LoadTinfo() {
     }
     return library.setupterm != nullptr ? &library : nullptr;
 }
+
+void ForbidLibraryLoading() { forbidden = true; }
 
 const Tinfo* LoadedTinfo() { return opened && library.setupterm != nullptr ? &library : nullptr; }
 

@@ -37,4 +37,8 @@ std::string TinfoProblem();
 // cannot be opened.
 void* OpenLibrary(const char* soname, const char* package, std::string& problem);
 
+// From now on OpenLibrary opens nothing and says why: the statically linked
+// build, where dlopen cannot work, calls it first thing.
+void ForbidLibraryLoading();
+
 }  // namespace vantrel
