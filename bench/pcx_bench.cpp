@@ -15,6 +15,7 @@
 #include "platform/host/dos.h"
 #include "platform/host/graphics.h"
 #include "platform/host/picture.h"
+#include "platform/host/tinfo.h"
 
 namespace vantrel {
 namespace {
@@ -126,6 +127,7 @@ void DecodeAndCompose(benchmark::State& state, const std::string& bytes) {
 }
 
 void KeyToSymbolPicture(benchmark::State& state, const std::string& bytes) {
+    EnableLibraryLoading();
     ChafaLibrary chafa;
     std::string problem;
     if (!chafa.Load(problem)) {

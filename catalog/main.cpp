@@ -9,11 +9,12 @@ int main(int argc, char** argv) {
 #ifdef VANTREL_STATIC_BUILD
         // Linked statically: a run that draws on a terminal goes to the
         // terminal build, which can open the terminal libraries.
-        vantrel::ForbidLibraryLoading();
         if (vantrel::NeedsTerminalBuild()) {
             vantrel::StartTerminalBuild("vncat", argv, failure);
             return vantrel::ExitFailure;
         }
+#else
+        vantrel::EnableLibraryLoading();
 #endif
         vantrel::HostPc host(argc, argv);
         if (!host.TerminalProblem().empty()) {

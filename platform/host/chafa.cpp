@@ -3,7 +3,6 @@
 // program that shows no picture never loads it.
 #include "platform/host/chafa.h"
 
-#include <dlfcn.h>
 
 #include <cstddef>
 #include <type_traits>
@@ -41,7 +40,7 @@ struct ChafaLibrary::GString {
 
 ChafaLibrary::~ChafaLibrary() {
     if (termInfo_ != nullptr) api_->termInfoUnref(termInfo_);
-    if (handle_ != nullptr) ::dlclose(handle_);
+    if (handle_ != nullptr) CloseLibrary(handle_);
 }
 
 bool ChafaLibrary::Load(std::string& problem) {
@@ -53,7 +52,7 @@ bool ChafaLibrary::Load(std::string& problem) {
     Api* api = &api_.emplace();
     bool complete = true;
     auto bind = [&](auto& function, const char* name) {
-        void* address = ::dlsym(handle, name);
+        void* address = LibrarySymbol(handle, name);
         if (address == nullptr) complete = false;
         function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(address);
     };
@@ -79,13 +78,13 @@ bool ChafaLibrary::Load(std::string& problem) {
     bind(api->stringFree, "g_string_free");
     if (complete) {
         api->termDbGetFallbackInfo =
-            reinterpret_cast<void* (*)(void*)>(::dlsym(handle, "chafa_term_db_get_fallback_info"));
+            reinterpret_cast<void* (*)(void*)>(LibrarySymbol(handle, "chafa_term_db_get_fallback_info"));
         api->termInfoSupplement =
-            reinterpret_cast<void (*)(void*, void*)>(::dlsym(handle, "chafa_term_info_supplement"));
+            reinterpret_cast<void (*)(void*, void*)>(LibrarySymbol(handle, "chafa_term_info_supplement"));
     }
     if (!complete) {
         api_.reset();
-        ::dlclose(handle);
+        CloseLibrary(handle);
         problem = "libchafa.so.0 is older than version 1.6, which is needed to show the picture";
         return false;
     }

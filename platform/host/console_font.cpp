@@ -1,7 +1,6 @@
 // Loading a PSF console font (versions 1 and 2) as the BIOS's 8x14 font.
 #include "platform/host/console_font.h"
 
-#include <dlfcn.h>
 
 #include <array>
 #include <cstdint>
@@ -33,9 +32,9 @@ const Zlib* LoadZlib() {
         std::string problem;
         void* library = OpenLibrary("libz.so.1", "zlib1g", problem);
         if (library == nullptr) return z;
-        z.gzopen = reinterpret_cast<Zlib::Open>(::dlsym(library, "gzopen"));
-        z.gzread = reinterpret_cast<Zlib::Read>(::dlsym(library, "gzread"));
-        z.gzclose = reinterpret_cast<Zlib::Close>(::dlsym(library, "gzclose"));
+        z.gzopen = reinterpret_cast<Zlib::Open>(LibrarySymbol(library, "gzopen"));
+        z.gzread = reinterpret_cast<Zlib::Read>(LibrarySymbol(library, "gzread"));
+        z.gzclose = reinterpret_cast<Zlib::Close>(LibrarySymbol(library, "gzclose"));
         if (!z.gzopen || !z.gzread || !z.gzclose) z = Zlib{};
         return z;
     }();

@@ -1,4 +1,5 @@
-// Opening libtinfo, and other libraries, with dlopen.
+// Opening libtinfo, and other libraries, with the loader's calls that
+// EnableLibraryLoading hands in.
 #include "platform/host/tinfo.h"
 
 #include <dlfcn.h>
@@ -8,26 +9,36 @@ namespace vantrel {
 namespace {
 
 bool opened = false;
-bool forbidden = false;
+std::optional<LibraryCalls> loader;
 Tinfo library;
 std::string problemText;
 
 template <typename Function>
 bool Find(void* handle, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(::dlsym(handle, name));
+    function = reinterpret_cast<Function>(LibrarySymbol(handle, name));
     return function != nullptr;
 }
 
 }  // namespace
 
+void SetLibraryCalls(const LibraryCalls& calls) { loader = calls; }
+
 void* OpenLibrary(const char* soname, const char* package, std::string& problem) {
-    if (forbidden) {
+    if (!loader) {
         problem = std::string(soname) + " cannot be loaded by the statically linked build";
         return nullptr;
     }
-    void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* handle = loader->open(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) problem = std::string(soname) + " cannot be loaded (install " + package + ")";
     return handle;
+}
+
+void* LibrarySymbol(void* handle, const char* name) {
+    return handle != nullptr && loader ? loader->symbol(handle, name) : nullptr;
+}
+
+void CloseLibrary(void* handle) {
+    if (handle != nullptr && loader) loader->close(handle);
 }
 
 const Tinfo* LoadTinfo() {
@@ -46,8 +57,6 @@ const Tinfo* LoadTinfo() {
     }
     return library.setupterm != nullptr ? &library : nullptr;
 }
-
-void ForbidLibraryLoading() { forbidden = true; }
 
 const Tinfo* LoadedTinfo() { return opened && library.setupterm != nullptr ? &library : nullptr; }
 

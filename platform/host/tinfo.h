@@ -8,6 +8,7 @@
 #error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
 #endif
 
+#include <optional>
 #include <string>
 
 namespace vantrel {
@@ -32,13 +33,28 @@ const Tinfo* LoadedTinfo();
 // Why LoadTinfo gave nullptr.
 std::string TinfoProblem();
 
-// dlopen of the library, kept loaded for the life of the process; nullptr
+// dlopen of the library (the one use of dlopen, dlsym and dlclose in the
+// programs), kept loaded for the life of the process; nullptr
 // with "<soname> cannot be loaded (install <package>)" in problem when it
 // cannot be opened.
 void* OpenLibrary(const char* soname, const char* package, std::string& problem);
 
-// From now on OpenLibrary opens nothing and says why: the statically linked
-// build, where dlopen cannot work, calls it first thing.
-void ForbidLibraryLoading();
+// The address of a symbol of a library OpenLibrary gave; nullptr when it
+// has none.
+void* LibrarySymbol(void* handle, const char* name);
+void CloseLibrary(void* handle);
+
+// The dynamic loader's calls OpenLibrary, LibrarySymbol and CloseLibrary
+// go through. Until EnableLibraryLoading hands them in, no library can be
+// opened: the statically linked vncat never has them.
+struct LibraryCalls {
+    void* (*open)(const char* file, int mode);
+    void* (*symbol)(void* handle, const char* name);
+    int (*close)(void* handle);
+};
+void SetLibraryCalls(const LibraryCalls& calls);
+// The C library's dlopen, dlsym and dlclose (platform/host/library_loading.cpp),
+// called first thing by every dynamically linked program and the tests.
+void EnableLibraryLoading();
 
 }  // namespace vantrel
