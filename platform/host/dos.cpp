@@ -52,7 +52,14 @@ HostDos::HostDos(RealModeMemory& memory, fs::path rootDir, fs::path workingDir, 
       commandTail_(std::move(commandTail)) {}
 
 HostDos::~HostDos() {
-    for (auto& [handle, file] : handles_) ::close(file.fd);
+    for (auto& [handle, file] : handles_) CloseFile(file);
+}
+
+int HostDos::CloseFile(OpenFile& file) {
+    int error = 0;
+    if (file.replacedEnd >= 0 && ::ftruncate(file.fd, static_cast<off_t>(file.replacedEnd)) != 0) error = errno;
+    if (::close(file.fd) != 0 && error == 0) error = errno;
+    return error;
 }
 
 std::string_view HostDos::WrittenSpelling(std::string_view dosName) const {
@@ -327,15 +334,19 @@ DosResult<uint16_t> HostDos::ExtendedOpen(std::string_view asciizName, uint16_t 
     }
     // Replacing a file that was missing a moment ago empties it too: another
     // program may have written to it between the open and the lock. A
-    // device or a pipe has nothing to empty, as with O_TRUNC.
-    if ((action & IfExistsMask) == IfExistsReplace && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        ::ftruncate(fd, 0) != 0) {
+    // device or a pipe has nothing to empty, as with O_TRUNC. The emptying
+    // is done at the close, behind what was written by then.
+    const bool replaced =
+        (action & IfExistsMask) == IfExistsReplace && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // Appends land at the file's true end: that one is emptied at once.
+    if (replaced && (openMode & OpenAppend) != 0 && ::ftruncate(fd, 0) != 0) {
         const int error = errno;
         ::close(fd);
         return {0, HostError(error, true)};
     }
     const uint16_t handle = AddHandle(fd);
     OpenFile& file = handles_[handle];
+    if (replaced && (openMode & OpenAppend) == 0) file.replacedEnd = 0;
     file.append = (openMode & OpenAppend) != 0;
     if (file.append && ::fstat(fd, &st) == 0) file.position = static_cast<int64_t>(st.st_size);
     return {handle, DosError::None};
@@ -345,9 +356,12 @@ DosResult<uint16_t> HostDos::Close(uint16_t handle) {
     if (handle < FirstHandle) return {0, DosError::None};
     OpenFile* file = FileOf(handle);
     if (file == nullptr) return {0, DosError::InvalidHandle};
-    const int fd = file->fd;
+    OpenFile closing = std::move(*file);
     handles_.erase(handle);
-    if (::close(fd) != 0 && errno == EIO) return {0, HostError(errno, true)};
+    const int error = CloseFile(closing);
+    // A replaced file that could not be cut to its new end still holds old
+    // bytes behind it: a failed write, as DOS would report it.
+    if (error == EIO || (error != 0 && closing.replacedEnd >= 0)) return {0, HostError(error, true)};
     return {0, DosError::None};
 }
 
@@ -394,7 +408,13 @@ ssize_t AppendAtEnd(int fd, const uint8_t* bytes, size_t count, int64_t* positio
 DosResult<uint16_t> HostDos::Read(uint16_t handle, std::span<uint8_t> buffer) {
     OpenFile* file = FileOf(handle);
     if (file == nullptr) return {0, DosError::InvalidHandle};
-    const size_t count = std::min<size_t>(buffer.size(), 0xFFFF);
+    size_t count = std::min<size_t>(buffer.size(), 0xFFFF);
+    // What lies behind the new end of a replaced file is no longer its own.
+    if (file->replacedEnd >= 0) {
+        count = file->position >= file->replacedEnd
+                    ? 0
+                    : std::min<size_t>(count, static_cast<size_t>(file->replacedEnd - file->position));
+    }
     size_t done = 0;
     while (done < count) {
         const int64_t at = file->position + static_cast<int64_t>(done);
@@ -444,12 +464,15 @@ DosResult<uint16_t> HostDos::Write(uint16_t handle, std::span<const uint8_t> byt
                               : WriteAt(file->fd, bytes.data() + done, count - done,
                                         file->position + static_cast<int64_t>(done));
         if (n < 0) {
+            const int error = errno;
             if (!file->append) file->position += static_cast<int64_t>(done);
-            return {static_cast<uint16_t>(done), HostError(errno, true)};
+            if (file->replacedEnd >= 0) file->replacedEnd = std::max(file->replacedEnd, file->position);
+            return {static_cast<uint16_t>(done), HostError(error, true)};
         }
         done += static_cast<size_t>(n);
     }
     if (!file->append) file->position += static_cast<int64_t>(done);
+    if (file->replacedEnd >= 0) file->replacedEnd = std::max(file->replacedEnd, file->position);
     return {static_cast<uint16_t>(done), DosError::None};
 }
 
@@ -459,6 +482,8 @@ DosResult<int64_t> HostDos::Seek(uint16_t handle, SeekMethod method, int64_t off
     int64_t base = 0;
     if (method == SeekMethod::FromCurrent) {
         base = file->position;
+    } else if (method == SeekMethod::FromEnd && file->replacedEnd >= 0) {
+        base = file->replacedEnd;
     } else if (method == SeekMethod::FromEnd) {
         struct stat st {};
         if (::fstat(file->fd, &st) != 0) return {0, HostError(errno, true)};

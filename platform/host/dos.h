@@ -78,12 +78,21 @@ private:
         int fd = -1;
         int64_t position = 0;
         bool append = false;  // O_APPEND: every write lands at the end
+        // A regular file opened to be replaced: the end of what has been
+        // written since (the file's size as DOS sees it), else -1. The old
+        // bytes are written over and cut off behind the new end at the
+        // close, rather than emptied first: ext4 pushes a file emptied and
+        // written again out to the disk at its close.
+        int64_t replacedEnd = -1;
         // Left unfilled: only the bytes read into it are ever touched.
         std::unique_ptr<uint8_t[]> cache;
         int64_t cacheStart = 0;
         size_t cacheLength = 0;
     };
     OpenFile* FileOf(uint16_t handle);
+    // Cuts a replaced file off behind what was written to it, then closes
+    // it; the errno of the first step that failed, else 0.
+    static int CloseFile(OpenFile& file);
     uint16_t AddHandle(int fd);
     // Takes the file for this handle alone as the sharing mode asks: an
     // exclusive flock, held until the descriptor is closed.

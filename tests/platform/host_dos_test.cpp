@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
+#include <iterator>
 
 #include "platform/host/dos.h"
 
@@ -219,12 +221,32 @@ TEST_F(HostDosTest, DenyAllHoldsTheFileAndAppendsLandAtTheEnd) {
     EXPECT_EQ(10, first.Seek(held.value, SeekMethod::FromCurrent, 0).value);
     first.Close(held.value);
 
-    // Closed: the other program gets it, and its replace empties it.
+    // Closed: the other program gets it, and its replace empties it: to DOS
+    // at once; on the disk the old bytes are written over and what is left
+    // of them is cut off at the close.
     const auto replaced =
-        second.ExtendedOpen("LIST.TXT\0", AccessWriteOnly | ShareDenyAll, AttributeArchive, IfExistsReplace);
+        second.ExtendedOpen("LIST.TXT\0", AccessReadWrite | ShareDenyAll, AttributeArchive, IfExistsReplace);
     ASSERT_FALSE(replaced.Carry());
+    EXPECT_EQ(0, second.Seek(replaced.value, SeekMethod::FromEnd, 0).value);
+    second.Seek(replaced.value, SeekMethod::FromStart, 0);
+    std::array<uint8_t, 8> back{};
+    EXPECT_EQ(0, second.Read(replaced.value, back).value);
+    const std::string shorter = "new";
+    second.Write(replaced.value, std::span(reinterpret_cast<const uint8_t*>(shorter.data()), shorter.size()));
+    EXPECT_EQ(3, second.Seek(replaced.value, SeekMethod::FromEnd, 0).value);
+    second.Seek(replaced.value, SeekMethod::FromStart, 1);
+    EXPECT_EQ(2, second.Read(replaced.value, back).value);
+    EXPECT_FALSE(second.Close(replaced.value).Carry());
+    std::ifstream list(root / "Arc" / "LIST.TXT", std::ios::binary);
+    EXPECT_EQ("new", std::string(std::istreambuf_iterator<char>(list), {}));
+    // A replace that writes nothing leaves an empty file, also when the
+    // program ends without closing it.
+    {
+        HostDos third(memory, root, root / "Arc", "");
+        ASSERT_FALSE(third.ExtendedOpen("LIST.TXT\0", AccessWriteOnly | ShareDenyAll, AttributeArchive, IfExistsReplace)
+                         .Carry());
+    }
     EXPECT_EQ(0u, fs::file_size(root / "Arc" / "LIST.TXT"));
-    second.Close(replaced.value);
 
     // A read-only file or a missing one without "create" is refused before
     // anything is changed.
