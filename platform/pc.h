@@ -49,8 +49,9 @@ struct Pc {
     // not, the programs write their catalog or report there as text.
     bool standardOutputIsTerminal = true;
     // Someone sees what text video memory holds. The host clears it when
-    // standard output is not a terminal, so that pages nobody sees are not
-    // composed; the emulated PC keeps it, as its tests look at every screen.
+    // standard output is not a terminal, so that no frame, text or page
+    // nobody sees is drawn; the emulated PC keeps it, as its tests look at
+    // every screen.
     bool screenSeen = true;
     // Standard output is a sink nothing can be read back from (/dev/null):
     // text written there is not composed at all.

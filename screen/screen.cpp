@@ -121,7 +121,10 @@ void TextScreen::StoreCell(uint16_t segment, uint32_t offset, uint32_t limit, ui
     if (snowPort_ != 0) pc_.cpu.EnableInterrupts();
 }
 
+// Text, boxes, frames and copies store nothing where nobody sees the screen
+// (Pc::screenSeen): a catalog piped or run in a batch loop draws no cell.
 void TextScreen::PrintAt(std::string_view text, int row, int column, int colour) {
+    if (!pc_.screenSeen) return;
     const Geometry g = Prepare();
     const int64_t start = int64_t{row - 1} * g.stride + 2 * int64_t{column - 1};
     if (!text.empty() && start >= 0 && snowPort_ == 0 && start + 1 < g.bufferBytes) {
@@ -151,6 +154,7 @@ int16_t TextScreen::WaitKey() {
 }
 
 void TextScreen::FillBox(int row1, int col1, int row2, int col2, int colour) {
+    if (!pc_.screenSeen) return;
     const Geometry g = Prepare();
     const auto attribute = static_cast<uint8_t>(colour & 0xFF);
     const auto blank = static_cast<uint16_t>(' ' | attribute << 8);
@@ -173,6 +177,7 @@ void TextScreen::FillBox(int row1, int col1, int row2, int col2, int colour) {
 }
 
 void TextScreen::DrawFrame(int row1, int col1, int row2, int col2, int style, int colour) {
+    if (!pc_.screenSeen) return;
     const Geometry g = Prepare();
     const FrameChars chars = FrameStyle(style);
     auto put = [&](int row, int col, uint8_t c) {
@@ -207,6 +212,7 @@ uint16_t TextScreen::PageSegment(int page) {
 
 void TextScreen::Copy(int row1, int col1, int row2, int col2, uint16_t segment, std::span<int16_t> save,
                       std::span<const int16_t> restore) {
+    if (!pc_.screenSeen) return;
     const Geometry g = Prepare();
     const int64_t bufferStart = int64_t{videoSegment_} << 4;
     const int64_t bufferEnd = bufferStart + g.bufferBytes;

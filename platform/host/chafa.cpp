@@ -3,7 +3,6 @@
 // program that shows no picture never loads it.
 #include "platform/host/chafa.h"
 
-
 #include <cstddef>
 #include <type_traits>
 

@@ -1,7 +1,6 @@
 // Loading a PSF console font (versions 1 and 2) as the BIOS's 8x14 font.
 #include "platform/host/console_font.h"
 
-
 #include <array>
 #include <cstdint>
 #include <map>

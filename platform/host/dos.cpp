@@ -57,7 +57,8 @@ HostDos::~HostDos() {
 
 int HostDos::CloseFile(OpenFile& file) {
     int error = 0;
-    if (file.replacedEnd >= 0 && ::ftruncate(file.fd, static_cast<off_t>(file.replacedEnd)) != 0) error = errno;
+    if (file.replacedEnd >= 0 && ::ftruncate(file.fd, static_cast<off_t>(file.replacedEnd)) != 0)
+        error = errno;
     if (::close(file.fd) != 0 && error == 0) error = errno;
     return error;
 }

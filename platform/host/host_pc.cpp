@@ -128,7 +128,7 @@ HostPc::HostPc(int argc, char** argv, MachineFacts facts)
       // The display presents the text screen, or the picture in graphics mode.
       pc_{memory_, ports_,   cpu_,      videoBios_,   graphics_,      ChooseKeyboard(),
           dos_,    drivers_, graphics_, errorOutput_, standardOutput_} {
-    pc_.standardOutputIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+    pc_.standardOutputIsTerminal = terminal_.OutputIsTerminal();
     pc_.screenSeen = pc_.standardOutputIsTerminal;
     pc_.standardOutputDiscarded = !pc_.standardOutputIsTerminal && IsNullDevice(STDOUT_FILENO);
     memory_.WriteByte(BiosDataSegment, CrtPortOffset, kind_ == HostDisplayKind::VgaMono ? 0xB4 : 0xD4);
@@ -146,7 +146,7 @@ Keyboard& HostPc::ChooseKeyboard() {
     // A terminal that cannot show the screen ends the run before the
     // keyboard's modes change.
     if (!terminal_.Problem().empty()) return unseenKeyboard_;
-    if (::isatty(STDIN_FILENO) != 0 && ::isatty(STDOUT_FILENO) == 0) return unseenKeyboard_;
+    if (!terminal_.OutputIsTerminal() && ::isatty(STDIN_FILENO) != 0) return unseenKeyboard_;
     return keyboard_.emplace(terminal_);
 }
 

@@ -184,12 +184,7 @@ void AtExit() { GiveBackNow(Keep::Forget); }
 void InstallTerminalSignals() {
     if (state.installed) return;
     state.installed = true;
-    if (::pipe(state.resizePipe) == 0) {
-        for (int fd : state.resizePipe) {
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-            ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
-    } else {
+    if (::pipe2(state.resizePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         state.resizePipe[0] = state.resizePipe[1] = -1;
     }
 

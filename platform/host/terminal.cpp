@@ -49,6 +49,7 @@ bool LocaleIsUtf8() {
 HostTerminal::HostTerminal(RealModeMemory& memory) : memory_(memory) {
     InstallTerminalSignals();
     const bool outputIsTerminal = ::isatty(STDOUT_FILENO) != 0;
+    outputIsTerminal_ = outputIsTerminal;
     // With standard output not a terminal nothing is drawn, and the keys
     // come from a key script in the xterm forms or not at all: the terminal
     // description is not loaded, which saves a good part of the start-up.
@@ -61,7 +62,7 @@ HostTerminal::HostTerminal(RealModeMemory& memory) : memory_(memory) {
     if (drawing_ && !utf8_) MakeLineDrawing();
     colour_ = !EnvironmentSet("NO_COLOR") &&
               (!described || (caps_.colors >= 8 && !caps_.setaf.empty() && !caps_.setab.empty()));
-    ReadSize();
+    if (outputIsTerminal) ReadSize();
     ForgetScreen();
 }
 
@@ -101,7 +102,9 @@ void HostTerminal::ReadSize() {
 }
 
 void HostTerminal::ForgetScreen() {
-    shadow_.fill(UnknownCell);
+    // Without drawing the shadow is never looked at, and its 16 KiB are
+    // left untouched.
+    if (drawing_) shadow_.fill(UnknownCell);
     penKnown_ = false;
     cursorRow_ = cursorColumn_ = -1;
 }

@@ -38,6 +38,8 @@ public:
 
     // Standard output is a terminal that we draw on.
     bool Drawing() const { return drawing_; }
+    // Whether standard output was a terminal when the program started.
+    bool OutputIsTerminal() const { return outputIsTerminal_; }
     // Standard output is a terminal whose description cannot draw the
     // screen (TERM unset or "dumb", no cursor addressing, no libtinfo):
     // the one line that says so; empty otherwise.
@@ -117,6 +119,7 @@ private:
 
     RealModeMemory& memory_;
     bool drawing_ = false;
+    bool outputIsTerminal_ = false;
     bool colour_ = false;
     bool utf8_ = true;
     bool blink_ = true;

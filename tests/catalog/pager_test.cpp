@@ -162,9 +162,12 @@ TEST(Pager, UnseenPagesAreNotComposedYetSaveTheSame) {
         ASSERT_EQ(3u, rig.atWaits.size());
         EXPECT_EQ(seen, rig.Presented(4, "LINE 001"));
         if (!seen) {
-            for (const std::string& screen : rig.presented)
+            for (const std::string& screen : rig.presented) {
                 for (int row = 4; row <= 23; ++row)
                     EXPECT_EQ("\xB3" + std::string(78, ' ') + "\xB3", RowOf(screen, row)) << row;
+                // Not even the status row's offers are written.
+                EXPECT_EQ(std::string::npos, RowOf(screen, 25).find("Press")) << RowOf(screen, 25);
+            }
         }
         saved[seen ? 0 : 1] = rig.m.ReadFile("ARCLIST.TXT");
     }

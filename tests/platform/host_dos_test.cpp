@@ -243,8 +243,10 @@ TEST_F(HostDosTest, DenyAllHoldsTheFileAndAppendsLandAtTheEnd) {
     // program ends without closing it.
     {
         HostDos third(memory, root, root / "Arc", "");
-        ASSERT_FALSE(third.ExtendedOpen("LIST.TXT\0", AccessWriteOnly | ShareDenyAll, AttributeArchive, IfExistsReplace)
-                         .Carry());
+        ASSERT_FALSE(
+            third
+                .ExtendedOpen("LIST.TXT\0", AccessWriteOnly | ShareDenyAll, AttributeArchive, IfExistsReplace)
+                .Carry());
     }
     EXPECT_EQ(0u, fs::file_size(root / "Arc" / "LIST.TXT"));
 
