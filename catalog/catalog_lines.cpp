@@ -122,9 +122,9 @@ std::string TotalLine(uint64_t totalBytes, uint64_t memberCount) {
 void CatalogModel::CreateCatalogLines() {
     extents_.assign(MaxCatalogLines + 1, Extent{});
     text_.clear();
-    // Room for a catalog of the usual size; a bigger one grows the buffer
-    // a few times, never once per line.
-    text_.reserve(static_cast<size_t>(MaxListedMembers + 4) * 40);
+    // Room for a small catalog; a bigger one doubles the buffer a few
+    // times, never once per line.
+    text_.reserve(static_cast<size_t>(64) * 40);
 }
 
 CatalogModel::Extent* CatalogModel::NextLine(int& lineCount) {

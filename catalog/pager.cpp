@@ -92,6 +92,13 @@ void AppendListFileLine(std::string& text, std::string_view line) {
     text += "\r\n";
 }
 
+// Room for the text of a catalog of so many lines, or for one chunk of a
+// bigger one: a small catalog touches no more memory than it needs.
+size_t TextBytesFor(int shownLines) {
+    const size_t needed = (static_cast<size_t>(shownLines) + 2) * (ColumnWidth + 4);
+    return std::min(needed, WriteChunkBytes) + 1024;
+}
+
 // Writes the catalog to ARCLIST.TXT; false when any part of it could not
 // be written.
 bool SaveCatalog(Vncat& vn, SaveKind kind, int shownLines) {
@@ -105,7 +112,7 @@ bool SaveCatalog(Vncat& vn, SaveKind kind, int shownLines) {
     if (handle == NoHandle) return false;
     // The catalog goes out in a few large writes rather than one per line.
     std::string text = "\r\n";
-    text.reserve(WriteChunkBytes + 1024);
+    text.reserve(TextBytesFor(shownLines));
     bool written = true;
     for (int j = 1; j <= shownLines + 1 && written; ++j) {
         AppendListFileLine(text, vn.catalog.Line(j));
@@ -156,7 +163,7 @@ bool ListCatalog(Vncat& vn) {
     const int shownLines = catalog.EntryCount + 4;
     const std::string blankLeftLine(ColumnWidth, ' ');
     std::string text = "\n";
-    text.reserve(WriteChunkBytes + 1024);
+    text.reserve(TextBytesFor(shownLines));
     for (int j = 1; j <= shownLines + 1; ++j) {
         // Every left-column line as its page would have left it.
         const bool leftColumn = j <= shownLines && (j - 1) % LinesPerPage < RowsPerPage;

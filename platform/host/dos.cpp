@@ -348,6 +348,7 @@ DosResult<uint16_t> HostDos::ExtendedOpen(std::string_view asciizName, uint16_t 
     const uint16_t handle = AddHandle(fd);
     OpenFile& file = handles_[handle];
     if (replaced && (openMode & OpenAppend) == 0) file.replacedEnd = 0;
+    if (exists && S_ISREG(st.st_mode) && !replaced) file.sizeAtOpen = static_cast<int64_t>(st.st_size);
     file.append = (openMode & OpenAppend) != 0;
     if (file.append && ::fstat(fd, &st) == 0) file.position = static_cast<int64_t>(st.st_size);
     return {handle, DosError::None};
@@ -429,8 +430,16 @@ DosResult<uint16_t> HostDos::Read(uint16_t handle, std::span<uint8_t> buffer) {
             continue;
         }
         if (count - done < ReadAheadBytes / 2) {
-            if (!file->cache) file->cache = std::make_unique_for_overwrite<uint8_t[]>(ReadAheadBytes);
-            const ssize_t n = ReadAt(file->fd, file->cache.get(), ReadAheadBytes, at);
+            if (!file->cache) {
+                // A small file gets a cache of its own size: no more memory
+                // is taken, or touched, than the file needs.
+                file->cacheCapacity =
+                    file->sizeAtOpen >= 0 && file->sizeAtOpen < static_cast<int64_t>(ReadAheadBytes)
+                        ? std::max<size_t>(static_cast<size_t>(file->sizeAtOpen), 512)
+                        : ReadAheadBytes;
+                file->cache = std::make_unique_for_overwrite<uint8_t[]>(file->cacheCapacity);
+            }
+            const ssize_t n = ReadAt(file->fd, file->cache.get(), file->cacheCapacity, at);
             file->cacheLength = 0;
             if (n < 0) {
                 file->position += static_cast<int64_t>(done);

@@ -86,6 +86,8 @@ private:
         int64_t replacedEnd = -1;
         // Left unfilled: only the bytes read into it are ever touched.
         std::unique_ptr<uint8_t[]> cache;
+        size_t cacheCapacity = 0;
+        int64_t sizeAtOpen = -1;  // a regular file's size when it was opened
         int64_t cacheStart = 0;
         size_t cacheLength = 0;
     };

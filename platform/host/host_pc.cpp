@@ -133,9 +133,10 @@ HostPc::HostPc(int argc, char** argv, MachineFacts facts)
     pc_.standardOutputDiscarded = !pc_.standardOutputIsTerminal && IsNullDevice(STDOUT_FILENO);
     memory_.WriteByte(BiosDataSegment, CrtPortOffset, kind_ == HostDisplayKind::VgaMono ? 0xB4 : 0xD4);
     memory_.WriteWord(BiosDataSegment, VideoPageLengthOffset, 4096);
-    // The text screen starts blank, as the programs would find a cleared one.
+    // The text screen starts blank, as the programs would find a cleared
+    // one; one nobody sees is left as it is, untouched.
     const uint16_t segment = kind_ == HostDisplayKind::VgaMono ? MonoTextSegment : ColorTextSegment;
-    memory_.FillCells(segment, 0, 0x0720, false, 2000);
+    if (pc_.screenSeen) memory_.FillCells(segment, 0, 0x0720, false, 2000);
     if (facts == MachineFacts::Equipment) {
         memory_.WriteWord(BiosDataSegment, EquipmentWordOffset, HostEquipmentWord());
     }

@@ -328,6 +328,7 @@ bool HostTerminal::RowHoldsText(const uint8_t* cells) const {
 
 const std::string& HostTerminal::SgrFor(uint8_t attribute) {
     if (!sgrMade_[attribute]) {
+        if (sgr_.empty()) sgr_.resize(sgrMade_.size());
         sgr_[attribute] = MakeSgr(attribute);
         sgrMade_[attribute] = true;
     }

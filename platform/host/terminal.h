@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/host/console_screen.h"
 #include "platform/memory.h"
@@ -151,8 +152,11 @@ private:
     std::array<char, 256> lineDrawingChar_{};
     ConsoleScreen console_;
 
-    std::array<uint32_t, size_t{TextColumns} * TextRows> shadow_{};
-    std::array<std::string, 256> sgr_;
+    // Filled by ForgetScreen once drawing; left untouched (and its pages
+    // never written) by a run that draws nothing.
+    std::array<uint32_t, size_t{TextColumns} * TextRows> shadow_;
+    // The SGR text of each attribute, made when first drawn.
+    std::vector<std::string> sgr_;
     std::array<bool, 256> sgrMade_{};
     std::string pen_;
     bool penKnown_ = false;
