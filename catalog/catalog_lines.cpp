@@ -120,17 +120,25 @@ std::string TotalLine(uint64_t totalBytes, uint64_t memberCount) {
 }
 
 void CatalogModel::CreateCatalogLines() {
-    extents_.assign(MaxCatalogLines + 1, Extent{});
+    // Line 0 stands for the catalog being created; the others are added
+    // as they come (a line never written is empty).
+    extents_.assign(1, Extent{});
     text_.clear();
     // Room for a small catalog; a bigger one doubles the buffer a few
     // times, never once per line.
     text_.reserve(static_cast<size_t>(64) * 40);
 }
 
+CatalogModel::Extent& CatalogModel::ExtentOf(int i) {
+    const auto index = static_cast<size_t>(i);
+    if (index >= extents_.size()) extents_.resize(index + 1);
+    return extents_[index];
+}
+
 CatalogModel::Extent* CatalogModel::NextLine(int& lineCount) {
     ++lineCount;
     if (lineCount < 1 || lineCount > MaxCatalogLines || !Created()) return nullptr;
-    return &extents_[static_cast<size_t>(lineCount)];
+    return &ExtentOf(lineCount);
 }
 
 void CatalogModel::AddLine(std::string_view text, int& lineCount) {
@@ -158,7 +166,7 @@ void CatalogModel::AddEntryLine(std::string_view name, uint64_t sizeBytes, uint1
 }
 
 std::string_view CatalogModel::Line(int i) const {
-    if (i < 1 || i > MaxCatalogLines || !Created()) return {};
+    if (i < 1 || static_cast<size_t>(i) >= extents_.size()) return {};
     const Extent& line = extents_[static_cast<size_t>(i)];
     return std::string_view(text_).substr(line.start, line.length);
 }
@@ -169,8 +177,7 @@ void CatalogModel::SetLine(int i, std::string_view text) {
     // It is copied first: it may be a line of this catalog, and the append
     // may move the buffer.
     const std::string copy(text);
-    extents_[static_cast<size_t>(i)] = {static_cast<uint32_t>(text_.size()),
-                                        static_cast<uint32_t>(copy.size())};
+    ExtentOf(i) = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(copy.size())};
     text_.append(copy);
 }
 

@@ -51,6 +51,8 @@ private:
     };
     // The line that the next AddLine fills, or nullptr past the end.
     Extent* NextLine(int& lineCount);
+    // Line i's extent, the table grown to hold it (1 <= i <= MaxCatalogLines).
+    Extent& ExtentOf(int i);
 
     std::vector<Extent> extents_;
     std::string text_;
