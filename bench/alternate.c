@@ -5,6 +5,8 @@
  * A command that starts with cd=DIR runs in DIR (INPUT is opened first).
  *
  *   alternate RUNS INPUT [cd=DIR] A-PROGRAM [ARGS...] -- [cd=DIR] B-PROGRAM [ARGS...]
+ *
+ * ALTERNATE_WARMUP sets how many uncounted pairs go first (default 5).
  */
 #define _GNU_SOURCE
 #include <fcntl.h>
@@ -81,7 +83,10 @@ int main(int argc, char** argv) {
     }
     double* times = malloc(sizeof(double) * 3 * (size_t)runs);
     double *ta = times, *tb = times + runs, *ratio = times + 2 * runs;
-    for (int i = 0; i < 5; ++i) {
+    /* Warm-up pairs, not counted: ALTERNATE_WARMUP of them (default 5). */
+    const char* warmup = getenv("ALTERNATE_WARMUP");
+    const int warmups = warmup != NULL && *warmup != '\0' ? atoi(warmup) : 5;
+    for (int i = 0; i < warmups; ++i) {
         RunOnce(a, input);
         RunOnce(b, input);
     }

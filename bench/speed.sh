@@ -17,9 +17,9 @@
 #   BUILD_DIR=dir bench/speed.sh   use (and build) another build directory
 #   VNCAT=path bench/speed.sh      measure that vncat binary, build nothing
 #   RUNS=100 bench/speed.sh        fewer alternating pairs (default 300)
-#   LOOPS=3 bench/speed.sh         fewer runs of each batch loop (default 5)
+#   LOOPS=3 bench/speed.sh         fewer pairs of each batch loop (default 9)
 #
-# Needs cc, hyperfine, zip, arc, jlha (jlha-utils), lhasa, lsar (unar),
+# Needs cc, zip, arc, jlha (jlha-utils), lhasa, lsar (unar),
 # unzip, valgrind, python3, xargs and GNU time (/usr/bin/time).
 set -euo pipefail
 
@@ -27,10 +27,10 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$ROOT/bench/common.sh"
 BUILD_DIR=${BUILD_DIR:-$ROOT/build/release}
 RUNS=${RUNS:-300}
-LOOPS=${LOOPS:-5}
+LOOPS=${LOOPS:-9}
 export TZ=UTC LC_ALL=C
 
-NeedTools cc hyperfine zip arc jlha lhasa lsar unzip valgrind python3 xargs /usr/bin/time
+NeedTools cc zip arc jlha lhasa lsar unzip valgrind python3 xargs /usr/bin/time
 if [ -z "${VNCAT:-}" ]; then BuildVncat; fi
 VNCAT=$(realpath "$VNCAT")
 
@@ -150,24 +150,27 @@ else
         'printf "\033[19~" | "$0" "/$1" >/dev/null' "$1" {}
 fi
 SH
-LoopTimes() {  # LoopTimes SCRIPT: median seconds of vncat, /bin/true, listers
-    hyperfine -N --warmup 1 --runs "$LOOPS" --style none --export-json "$1.json" \
-        "bash $WORK/$1 $VNCAT" "bash $WORK/$1 /bin/true" "bash $WORK/$1 listers" >/dev/null 2>&1 \
-        || { echo "bench: hyperfine failed on $1" >&2; exit 1; }
-    echo "$(Median "$1.json" 0) $(Median "$1.json" 1) $(Median "$1.json" 2)"
+# The loops side by side as the single runs are: whole loops in alternating
+# pairs, the medians of each and of the per-pair ratios (a loop with vncat
+# against the same loop with /bin/true, then against the listers' loop).
+LoopPair() {  # LoopPair SCRIPT A B: median seconds of A's loop, of B's, median ratio
+    ALTERNATE_WARMUP=1 "$ALTERNATE" "$LOOPS" /dev/null bash "$WORK/$1" "$2" -- bash "$WORK/$1" "$3" \
+        || { echo "bench: the loops of $1 failed" >&2; exit 1; }
 }
-read -r lv lt ll < <(LoopTimes loop.sh)
+read -r lv lt rt < <(LoopPair loop.sh "$VNCAT" /bin/true)
+read -r _ ll rl < <(LoopPair loop.sh "$VNCAT" listers)
 bash loop.sh "$VNCAT" 2>/dev/null
 catalogs=$(grep -c ' bytes in [0-9]* files\.' collection/ARCLIST.TXT || true)
-read -r pv pt pl < <(LoopTimes parallel.sh)
+read -r pv pt prt < <(LoopPair parallel.sh "$VNCAT" /bin/true)
+read -r _ pl prl < <(LoopPair parallel.sh "$VNCAT" listers)
 bash parallel.sh "$VNCAT" 2>/dev/null
 pcatalogs=$(grep -c ' bytes in [0-9]* files\.' collection/ARCLIST.TXT || true)
 REPORT+=("" "README batch loop over 1,000 archives (F8 each), goal: vncat loop <= /bin/true loop")
 REPORT+=("$(printf '%-22s %10s %12s %12s %10s %10s  %s' loop 'vncat s' '/bin/true s' 'listers s' 'vn/true' 'vn/list' 'catalogs in ARCLIST.TXT')")
-REPORT+=("$(printf '%-22s %10.3f %12.3f %12.3f %10s %10s  %s' 'one after another' "$lv" "$lt" "$ll" "$(Ratio "$lv" "$lt")" \
-    "$(Ratio "$lv" "$ll")" "$catalogs of 1000; <= 1: $(Verdict "$(Ratio "$lv" "$lt")" 1)")")
-REPORT+=("$(printf '%-22s %10.3f %12.3f %12.3f %10s %10s  %s' "xargs -P $(nproc)" "$pv" "$pt" "$pl" "$(Ratio "$pv" "$pt")" \
-    "$(Ratio "$pv" "$pl")" "$pcatalogs of 1000")")
+REPORT+=("$(printf '%-22s %10.3f %12.3f %12.3f %10.3f %10.3f  %s' 'one after another' "$lv" "$lt" "$ll" "$rt" "$rl" \
+    "$catalogs of 1000; <= 1: $(Verdict "$rt" 1)")")
+REPORT+=("$(printf '%-22s %10.3f %12.3f %12.3f %10.3f %10.3f  %s' "xargs -P $(nproc)" "$pv" "$pt" "$pl" "$prt" "$prl" \
+    "$pcatalogs of 1000")")
 
 # 3. Every format against its lister, named relatively and absolutely.
 echo "bench: formats against their listers" >&2
@@ -215,5 +218,5 @@ for a in m500.zip m500.arc; do
 done
 
 echo "vncat: $VNCAT"
-echo "$(nproc) processors; $RUNS alternating pairs a figure, $LOOPS runs a loop"
+echo "$(nproc) processors; $RUNS alternating pairs a figure, $LOOPS pairs of loops"
 printf '%s\n' "${REPORT[@]}"
