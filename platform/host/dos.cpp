@@ -466,6 +466,12 @@ DosResult<uint16_t> HostDos::Write(uint16_t handle, std::span<const uint8_t> byt
     OpenFile* file = FileOf(handle);
     if (file == nullptr) return {0, DosError::InvalidHandle};
     file->cacheLength = 0;
+    // A write past the new end of a replaced file: what lies between is the
+    // hole DOS leaves there, not the old bytes.
+    if (file->replacedEnd >= 0 && !file->append && file->position > file->replacedEnd &&
+        ::ftruncate(file->fd, static_cast<off_t>(file->replacedEnd)) != 0) {
+        return {0, HostError(errno, true)};
+    }
     const size_t count = std::min<size_t>(bytes.size(), 0xFFFF);
     size_t done = 0;
     while (done < count) {

@@ -236,9 +236,12 @@ TEST_F(HostDosTest, DenyAllHoldsTheFileAndAppendsLandAtTheEnd) {
     EXPECT_EQ(3, second.Seek(replaced.value, SeekMethod::FromEnd, 0).value);
     second.Seek(replaced.value, SeekMethod::FromStart, 1);
     EXPECT_EQ(2, second.Read(replaced.value, back).value);
+    // Past the new end the gap is a hole, not what the old file held there.
+    second.Seek(replaced.value, SeekMethod::FromStart, 5);
+    second.Write(replaced.value, std::span(reinterpret_cast<const uint8_t*>("x"), 1));
     EXPECT_FALSE(second.Close(replaced.value).Carry());
     std::ifstream list(root / "Arc" / "LIST.TXT", std::ios::binary);
-    EXPECT_EQ("new", std::string(std::istreambuf_iterator<char>(list), {}));
+    EXPECT_EQ(std::string("new\0\0x", 6), std::string(std::istreambuf_iterator<char>(list), {}));
     // A replace that writes nothing leaves an empty file, also when the
     // program ends without closing it.
     {
