@@ -31,7 +31,8 @@ bool IsBlank(std::string_view line) {
 void ShowPage(Vncat& vn, int page, int shownLines, int pageTotal) {
     CatalogModel& catalog = vn.catalog;
     const int firstLine = LinesPerPage * (page - 1) + 1;
-    // A page nobody sees is not composed; its lines change as if it were.
+    // A page nobody sees is not composed (the screen would store none of
+    // it anyway); its lines change as if it were.
     const bool seen = vn.pc.screenSeen;
     std::string row;
     row.reserve(2 * ColumnWidth + 8);
@@ -137,7 +138,7 @@ void ShowCatalog(Vncat& vn) {
         ShowPage(vn, page, shownLines, pageTotal);
         if (shownLines <= LinesPerPage * page) break;
         const int16_t key = vn.screen.WaitKey();
-        if (vn.pc.screenSeen) vn.screen.FillBox(FirstCatalogRow, 2, LastCatalogRow, 78, vn.ScreenColor);
+        vn.screen.FillBox(FirstCatalogRow, 2, LastCatalogRow, 78, vn.ScreenColor);
         if (key == KeyCodeEsc) break;
     }
 

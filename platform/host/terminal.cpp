@@ -48,21 +48,20 @@ bool LocaleIsUtf8() {
 
 HostTerminal::HostTerminal(RealModeMemory& memory) : memory_(memory) {
     InstallTerminalSignals();
-    const bool outputIsTerminal = ::isatty(STDOUT_FILENO) != 0;
-    outputIsTerminal_ = outputIsTerminal;
+    outputIsTerminal_ = ::isatty(STDOUT_FILENO) != 0;
     // With standard output not a terminal nothing is drawn, and the keys
     // come from a key script in the xterm forms or not at all: the terminal
     // description is not loaded, which saves a good part of the start-up.
     // TERM counts only where there is a terminal to draw on.
     const bool described =
-        outputIsTerminal && DescribeTerminal(STDOUT_FILENO, problem_) != DescriptionSource::None;
+        outputIsTerminal_ && DescribeTerminal(STDOUT_FILENO, problem_) != DescriptionSource::None;
     if (described) ReadCapabilities();
-    drawing_ = outputIsTerminal && described && !caps_.cup.empty();
+    drawing_ = outputIsTerminal_ && described && !caps_.cup.empty();
     utf8_ = LocaleIsUtf8();
     if (drawing_ && !utf8_) MakeLineDrawing();
     colour_ = !EnvironmentSet("NO_COLOR") &&
               (!described || (caps_.colors >= 8 && !caps_.setaf.empty() && !caps_.setab.empty()));
-    if (outputIsTerminal) ReadSize();
+    if (outputIsTerminal_) ReadSize();
     ForgetScreen();
 }
 

@@ -8,7 +8,6 @@
 #error "platform/host is the Linux host face: only the programs' main() and the host tests link it"
 #endif
 
-#include <optional>
 #include <string>
 
 namespace vantrel {
@@ -33,8 +32,8 @@ const Tinfo* LoadedTinfo();
 // Why LoadTinfo gave nullptr.
 std::string TinfoProblem();
 
-// dlopen of the library (the one use of dlopen, dlsym and dlclose in the
-// programs), kept loaded for the life of the process; nullptr
+// Opens the library through the loader's calls (below), kept loaded for
+// the life of the process; nullptr
 // with "<soname> cannot be loaded (install <package>)" in problem when it
 // cannot be opened.
 void* OpenLibrary(const char* soname, const char* package, std::string& problem);
