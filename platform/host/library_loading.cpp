@@ -15,17 +15,36 @@ namespace vantrel {
 
 namespace {
 
-// How many objects the loader has mapped since the process started.
-unsigned long long LoadedObjects() {
-    unsigned long long adds = 0;
+// The objects the loader has mapped, in the order it mapped them: how
+// many, and the size of the read-only segments of those from the first'th
+// on.
+struct Mapped {
+    size_t first = 0;
+    size_t objects = 0;
+    uint64_t readOnlyBytes = 0;
+};
+
+Mapped LoadedObjects(size_t first) {
+    Mapped mapped;
+    mapped.first = first;
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
-            *static_cast<unsigned long long*>(data) = info->dlpi_adds;
-            return 1;
+            auto& m = *static_cast<Mapped*>(data);
+            if (m.objects++ < m.first) return 0;
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& header = info->dlpi_phdr[i];
+                if (header.p_type == PT_LOAD && (header.p_flags & PF_W) == 0)
+                    m.readOnlyBytes += header.p_memsz;
+            }
+            return 0;
         },
-        &adds);
-    return adds;
+        &mapped);
+    return mapped;
 }
+
+// Opens that map less than this (zlib, libbz2, liblhasa) leave little
+// behind; giving pages back would cost more faults than it saves.
+constexpr uint64_t ReleaseFrom = uint64_t{1} << 20;
 
 // Whether an object's code is patched by its relocations (DT_TEXTREL):
 // its read-only pages may then hold private copies.
@@ -77,9 +96,9 @@ void* OpenLibrary(const char* soname, const char* package, std::string& problem)
 }
 
 void* OpenLibraryLean(const char* soname, const char* package, std::string& problem) {
-    const unsigned long long before = LoadedObjects();
+    const size_t before = LoadedObjects(SIZE_MAX).objects;
     void* handle = OpenLibrary(soname, package, problem);
-    if (handle != nullptr && LoadedObjects() != before) {
+    if (handle != nullptr && LoadedObjects(before).readOnlyBytes >= ReleaseFrom) {
         auto pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
         dl_iterate_phdr(&ReleaseReadOnlySegments, &pageSize);
     }
