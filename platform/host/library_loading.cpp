@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#include <malloc.h>
 #include <sys/auxv.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -45,6 +46,8 @@ Mapped LoadedObjects(size_t first) {
 // Opens that map less than this (zlib, libbz2, liblhasa) leave little
 // behind; giving pages back would cost more faults than it saves.
 constexpr uint64_t ReleaseFrom = uint64_t{1} << 20;
+// glibc's own starting mapping threshold, kept from then on.
+constexpr int MappedFrom = 128 * 1024;
 
 // Whether an object's code is patched by its relocations (DT_TEXTREL):
 // its read-only pages may then hold private copies.
@@ -101,6 +104,12 @@ void* OpenLibraryLean(const char* soname, const char* package, std::string& prob
     if (handle != nullptr && LoadedObjects(before).readOnlyBytes >= ReleaseFrom) {
         auto pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
         dl_iterate_phdr(&ReleaseReadOnlySegments, &pageSize);
+        // Such a library's large buffers (libarchive's windows, one per
+        // archive) are mapped for themselves and unmapped when freed:
+        // glibc would otherwise raise its mapping threshold past the first
+        // one freed and keep the next ones in the heap, where a freed
+        // window stays resident beside the one after it.
+        ::mallopt(M_MMAP_THRESHOLD, MappedFrom);
     }
     return handle;
 }
