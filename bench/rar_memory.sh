@@ -67,3 +67,10 @@ for archive in "${archives[@]}"; do
     [ "$kb" -lt 8192 ] || verdict=NO
     echo "| $archive | $kb | $verdict | $summary |"
 done
+
+# Every archive above in one run, one after another: what one archive
+# leaves behind should not add to the next one's peak.
+kb=$(PeakKb /dev/null "$VNCAT" --test -j 1 "${archives[@]}")
+verdict=yes
+[ "$kb" -lt 8192 ] || verdict=NO
+echo "| all ${#archives[@]} in one run (-j 1) | $kb | $verdict | |"
