@@ -180,6 +180,12 @@ REPORT+=("$(printf '%-22s %10.3f %12.3f %12.3f %10.3f %10.3f  %s' 'one after ano
     "$catalogs of 1000; <= 1: $(Verdict "$rt" 1)")")
 REPORT+=("$(printf '%-22s %10.3f %12.3f %12.3f %10.3f %10.3f  %s' "xargs -P $(nproc)" "$pv" "$pt" "$pl" "$prt" "$prl" \
     "$pcatalogs of 1000")")
+# The same loop in a UTF-8 locale, as a user's shell usually has it (the
+# runs above are under LC_ALL=C, where bash's own share of the loop is
+# smaller).
+read -r uv ut urt < <(LC_ALL=C.UTF-8 LoopPair loop.sh "$VNCAT" /bin/true)
+REPORT+=("$(printf '%-22s %10.3f %12.3f %12s %10.3f %10s  %s' 'C.UTF-8, one by one' "$uv" "$ut" - "$urt" - \
+    "<= 1: $(Verdict "$urt" 1)")")
 fi
 
 # 3. Every format against its lister, named relatively and absolutely.
