@@ -22,6 +22,10 @@ constexpr int16_t KeyCodeF8 = -66;
 constexpr const char* ListFileName = "ARCLIST.TXT";
 constexpr size_t WriteChunkBytes = 32768;
 
+// A blank left-column line as its page leaves it.
+constexpr std::string_view BlankLeftLine{"                                     "};
+static_assert(BlankLeftLine.size() == ColumnWidth);
+
 enum class SaveKind { Fresh, Append };
 
 bool IsBlank(std::string_view line) {
@@ -94,8 +98,6 @@ void AppendPrintableLine(std::string& text, std::string_view line) {
 // code page 437 into the glyphs the screen shows. A blank left-column line
 // keeps its page's width.
 void AppendListingLine(std::string& text, const CatalogModel& catalog, int j, bool leftColumn, bool utf8) {
-    static constexpr std::string_view BlankLeftLine{"                                     "};
-    static_assert(BlankLeftLine.size() == ColumnWidth);
     std::string_view line = catalog.Line(j);
     if (leftColumn && IsBlank(line)) line = BlankLeftLine;
     if (!utf8) {
@@ -108,9 +110,14 @@ void AppendListingLine(std::string& text, const CatalogModel& catalog, int j, bo
         text += own;
         return;
     }
-    std::string printable;
-    AppendPrintableLine(printable, line);
-    AppendUtf8FromCp437(text, printable);
+    const size_t start = text.size();
+    AppendPrintableLine(text, line);
+    const auto high = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (high == text.end()) return;
+    const std::string rest(high, text.end());
+    text.erase(high, text.end());
+    AppendUtf8FromCp437(text, rest);
 }
 
 void AppendListFileLine(std::string& text, std::string_view line) {
