@@ -34,7 +34,7 @@ const std::vector<NameCase>& NameCases() {
         {"a mark with nothing before it", "\u0301abc.txt", "?abc.txt", 8},
         {"emoji and fullwidth forms", "\U0001F600\uFF21.txt", "\U0001F600\uFF21.txt", 8},
         {"ESC, CSI and a direction override", "a\x1b[2Jb\u009bc\u202ed.txt", "a?[2Jb?c?d.t", 12},
-        {"invalid, overlong and surrogate sequences", "\xff\xc3(\xc0\xafok\xed\xa0\x80.t", "??(??ok???.t",
+        {"invalid, overlong and surrogate sequences", "\xff\xc3(\xc0\xafok\xed\xa0\x80.t", "?\?(?\?ok???.t",
          12},
         {"DEL, line separator, isolate", "a\x7f\u2028\u2066z", "a???z", 5},
         {"a sequence cut short at the end", "abc\xe6\x97", "abc??", 5},

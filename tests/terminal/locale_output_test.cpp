@@ -84,7 +84,9 @@ TEST(LocaleOutput, TheCollectionListsUnicodeNamesInTheirOwnCharacters) {
             EXPECT_EQ(ascii[i], utf8[i]);
         }
         const int width = DisplayWidth(utf8[i]);
-        if (width >= 0) EXPECT_EQ(ascii[i].size(), static_cast<size_t>(width));
+        if (width >= 0) {
+            EXPECT_EQ(ascii[i].size(), static_cast<size_t>(width));
+        }
     }
     // utf8name.zip, newwide.rar and NAMES.ZIP inside unicode.zip.
     EXPECT_EQ(3, unicodeLines);
