@@ -4,6 +4,7 @@
 // become "?". The listing's conversion: UnixListing.InTheLocalesCharacterSet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cwchar>
 #include <string>
@@ -60,36 +61,45 @@ int DisplayWidth(const std::string& text) {
 // Unicode shows its own characters, in the top archives and the nested
 // ones alike, and every line takes the columns of the same line in the C
 // locale, where such a name is its code page 437 form with "?" (here, all
-// of its non-ASCII characters).
+// of its non-ASCII characters). Wide characters take two of the name's 12
+// columns: 表だよ\漢字 is 11, and the next one would pass the field.
 TEST(LocaleOutput, TheCollectionListsUnicodeNamesInTheirOwnCharacters) {
     Workspace workspace("vantrel-unicode-run", {{"zip/utf8name.zip", "utf8name.zip"},
                                                 {"rar/newwide.rar", "newwide.rar"},
+                                                {"decoders/rar/rar_unicode.rar", "unicode.rar"},
                                                 {"nested/unicode.zip", "unicode.zip"}});
-    const std::string resume = "R\u00e9sum\u00e9-\u65e5\u672c";  // 11 of the 12 columns
-    const std::string command = " ./vncat -r . </dev/null 2>/dev/null; echo status=$?";
+    const std::string command = " TZ=UTC ./vncat -r . </dev/null 2>/dev/null; echo status=$?";
     const std::string cd = "cd " + Quoted(workspace.Path().string()) + " && ";
     const std::vector<std::string> utf8 = Lines(Output(cd + "LC_ALL=C.UTF-8" + command));
     const std::vector<std::string> ascii = Lines(Output(cd + "LC_ALL=C" + command));
     ASSERT_EQ(ascii.size(), utf8.size());
     EXPECT_EQ("status=0", utf8.back());
     EXPECT_EQ("status=0", ascii.back());
+    const std::string resume = " R\u00e9sum\u00e9-\u65e5\u672c  ";  // 11 columns and the pad
+    int resumeLines = 0;
     int unicodeLines = 0;
     for (size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == ascii[i]) continue;
         SCOPED_TRACE(utf8[i]);
-        if (utf8[i].starts_with(" " + resume + "  ")) {
+        ++unicodeLines;
+        // Only the name field (a blank and 13 columns) differs.
+        ASSERT_GE(ascii[i].size(), 14u);
+        EXPECT_TRUE(utf8[i].ends_with(ascii[i].substr(14))) << ascii[i];
+        if (utf8[i].starts_with(resume)) {
             EXPECT_EQ(" R?sum?-???.t ", ascii[i].substr(0, 14));
-            EXPECT_EQ(ascii[i].substr(14), utf8[i].substr(1 + resume.size() + 2));
-            ++unicodeLines;
-        } else {
-            EXPECT_EQ(ascii[i], utf8[i]);
+            ++resumeLines;
         }
         const int width = DisplayWidth(utf8[i]);
         if (width >= 0) {
             EXPECT_EQ(ascii[i].size(), static_cast<size_t>(width));
         }
     }
-    // utf8name.zip, newwide.rar and NAMES.ZIP inside unicode.zip.
-    EXPECT_EQ(3, unicodeLines);
+    // utf8name.zip, newwide.rar and NAMES.ZIP inside unicode.zip; the five
+    // members of unicode.rar.
+    EXPECT_EQ(3, resumeLines);
+    EXPECT_EQ(8, unicodeLines);
+    EXPECT_TRUE(std::find(utf8.begin(), utf8.end(),
+                          " \u8868\u3060\u3088\\\u6f22\u5b57         5 03-20-111 10:37a") != utf8.end());
 }
 
 }  // namespace
