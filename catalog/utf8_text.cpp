@@ -19,7 +19,8 @@ struct CodeRange {
     char32_t last;
 };
 
-// The width tables, from the Unicode Character Database (14.0): zero width
+// The width tables, made from the Unicode Character Database 14.0 (with
+// Python's unicodedata): zero width
 // for general categories Mn, Me and Cf (but U+00AD, the soft hyphen, which
 // terminals draw) and the Hangul medial and final jamo U+1160-U+11FF; wide
 // for East Asian Width W and F, with planes 2 and 3 whole. Unassigned code
