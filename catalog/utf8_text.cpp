@@ -20,11 +20,11 @@ struct CodeRange {
 };
 
 // The width tables, made from the Unicode Character Database 14.0 (with
-// Python's unicodedata): zero width
-// for general categories Mn, Me and Cf (but U+00AD, the soft hyphen, which
-// terminals draw) and the Hangul medial and final jamo U+1160-U+11FF; wide
-// for East Asian Width W and F, with planes 2 and 3 whole. Unassigned code
-// points between two ranges are taken into them.
+// Python's unicodedata): zero width for general categories Mn, Me and Cf
+// (but U+00AD, the soft hyphen, which terminals draw) and the Hangul medial
+// and final jamo U+1160-U+11FF; wide for East Asian Width W and F, with
+// planes 2 and 3 whole. Unassigned code points between two ranges are
+// taken into them.
 constexpr std::array<CodeRange, 313> ZeroWidth = {{
     {0x0300, 0x036F},   {0x0483, 0x0489},   {0x0591, 0x05BD},   {0x05BF, 0x05BF},   {0x05C1, 0x05C2},
     {0x05C4, 0x05C5},   {0x05C7, 0x05C7},   {0x0600, 0x0605},   {0x0610, 0x061A},   {0x061C, 0x061C},
