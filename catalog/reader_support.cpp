@@ -209,6 +209,8 @@ std::string Cp437FromUtf8(std::string_view utf8, size_t maxCharacters) {
     return name;
 }
 
+char32_t Cp437HighCharacter(uint8_t code) { return code < 0x80 ? char32_t{code} : Cp437High[code - 0x80]; }
+
 std::string Utf8FromRarPackedName(std::span<const uint8_t> name, std::span<const uint8_t> packed) {
     // RAR 3 and 4 pack a Unicode name as: a high byte, then groups of four
     // two-bit codes (a flag byte each) for the characters: 0 a low byte
