@@ -30,7 +30,7 @@ for option in "$@"; do
                          python3 python3-jsonschema screen netpbm zip unzip p7zip-full unar lhasa arj nomarch sharutils) ;;
         --fuzz) extra+=(clang libclang-rt-14-dev) ;;
         --package) extra+=(file groff mandoc man-db lintian devscripts blhc debootstrap) ;;
-        --bench) extra+=(libbenchmark-dev hyperfine valgrind time python3 zip unzip arc jlha-utils nomarch lhasa unar arj) ;;
+        --bench) extra+=(libbenchmark-dev hyperfine valgrind time python3 zip unzip arc jlha-utils nomarch lhasa unar arj sharutils) ;;
         --lint) extra+=(clang-format-14 clang-tidy-14) ;;
         *)
             echo "install-deps.sh: unknown option $option (--tests, --fuzz, --package, --bench, --lint)" >&2
