@@ -119,6 +119,14 @@ std::unique_ptr<Dos> HostCollectionMachine::NewDos(RealModeMemory& memory) {
     return std::make_unique<HostDos>(memory, "/", workingDir_, std::string());
 }
 
+// A table of open files of the thread's own: every open and close takes
+// the table's lock, and a descriptor shared between threads is counted on
+// each read, which four threads opening thousands of small files feel. The
+// table starts as a copy (standard input, output and error stay), and a
+// file a worker opens is only ever used and closed by that thread. When the
+// host refuses, the thread goes on with the shared table.
+void HostCollectionMachine::StartWorkerThread() { ::unshare(CLONE_FILES); }
+
 unsigned HostCollectionMachine::UsableProcessors() {
     cpu_set_t set;
     CPU_ZERO(&set);
