@@ -152,6 +152,7 @@ private:
     bool NextInFolder(Item& item) {
         Folder& folder = folders_.back();
         if (folder.next == folder.entries.size()) {
+            spareEntries_.push_back(std::move(folder.entries));
             folders_.pop_back();
             return false;
         }
@@ -198,6 +199,10 @@ private:
     // when it cannot be read.
     bool Enter(const std::string& path, Item& item) {
         Folder folder{path, {}, 0};
+        if (!spareEntries_.empty()) {
+            folder.entries = std::move(spareEntries_.back());
+            spareEntries_.pop_back();
+        }
         std::string problem;
         if (!machine_.ListFolder(path, folder.entries, problem)) {
             item = Item{path, false, -1, true, "the folder cannot be read: " + problem};
@@ -235,6 +240,10 @@ private:
     FileRoutines& files_;
     size_t nextName_ = 0;
     std::vector<Folder> folders_;
+    // The entries of folders done, kept for their names' room: with -j the
+    // walk moves from thread to thread, and a name freed by another thread
+    // than the one that made it costs more.
+    std::vector<std::vector<FolderEntry>> spareEntries_;
 };
 
 // The size of the item's file for CatalogArchive, or the problem that stops
@@ -743,13 +752,18 @@ private:
                     spare.pop_back();
                 }
                 lock.unlock();
-                batch.items.clear();
                 batch.done = false;
-                Item item;
-                while (batch.items.size() < BatchItems && source_.Next(item))
-                    batch.items.push_back(std::move(item));
+                // Copied into the items there are, which keep their room.
+                size_t count = 0;
+                for (Item item; count < BatchItems && source_.Next(item); ++count) {
+                    if (count < batch.items.size())
+                        batch.items[count] = item;
+                    else
+                        batch.items.push_back(std::move(item));
+                }
+                batch.items.resize(count);
                 lock.lock();
-                if (batch.items.size() < BatchItems) sourceDone = true;
+                if (count < BatchItems) sourceDone = true;
                 if (batch.items.empty()) {
                     spare.push_back(std::move(batch));
                 } else {

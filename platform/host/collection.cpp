@@ -77,35 +77,41 @@ HostFileFacts HostCollectionMachine::Facts(const std::string& path) {
 
 bool HostCollectionMachine::ListFolder(const std::string& path, std::vector<FolderEntry>& entries,
                                        std::string& problem) {
-    entries.clear();
+    // The entries there are take the names, in the room they have.
+    size_t count = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         problem = ErrnoText(errno);
+        entries.clear();
         return false;
     }
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         problem = ErrnoText(errno);
         ::close(fd);
+        entries.clear();
         return false;
     }
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        FolderEntry item;
-        item.name = name;
+        if (count == entries.size()) entries.emplace_back();
+        FolderEntry& item = entries[count++];
+        item.name.assign(name);
+        item.facts.length = -1;
+        item.facts.problem.clear();
         switch (entry->d_type) {
             // A plain file's length is only asked for when it is read.
             case DT_REG: item.facts.kind = HostFileKind::File; break;
             case DT_DIR: item.facts.kind = HostFileKind::Folder; break;
             default: item.facts = FactsAt(fd, entry->d_name); break;
         }
-        entries.push_back(std::move(item));
         errno = 0;
     }
     const int readError = errno;
     ::closedir(dir);
+    entries.resize(count);
     if (readError != 0) {
         problem = ErrnoText(readError);
         return false;
