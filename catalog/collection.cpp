@@ -44,7 +44,7 @@ constexpr size_t OutputFlushBytes = size_t{64} * 1024;
 constexpr size_t WindowPerWorker = 4;
 constexpr size_t BatchItems = 16;
 // What a result's text keeps of its room for the next archive.
-constexpr size_t KeptTextBytes = size_t{64} * 1024;
+constexpr size_t KeptTextBytes = size_t{16} * 1024;
 // What a header line holds of the name and the size together.
 constexpr size_t HeaderNameWidth = 27;
 // How deep archives inside archives are followed.
