@@ -19,6 +19,10 @@
 #   VNCAT=path bench/collection.sh       measure that vncat binary, build nothing
 #   ARCHIVES=2000 bench/collection.sh    a smaller tree
 #   LOOPS=3 bench/collection.sh          pairs of each comparison (default 5)
+#   JOBS_LOOPS=30 bench/collection.sh    pairs of -j 4 against -j 1 (default
+#                                        5 times LOOPS, at least 15: the runs
+#                                        are short, and on a shared machine
+#                                        one pair says little)
 #
 # Needs cc, python3, arc, jlha (jlha-utils), arj, unzip, lhasa, lsar (unar),
 # taskset and GNU time (/usr/bin/time).
@@ -29,6 +33,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build/release}
 ARCHIVES=${ARCHIVES:-10000}
 LOOPS=${LOOPS:-5}
+JOBS_LOOPS=${JOBS_LOOPS:-$((LOOPS * 5 > 15 ? LOOPS * 5 : 15))}
 export TZ=UTC LC_ALL=C
 
 NeedTools cc python3 arc jlha arj unzip lhasa lsar taskset /usr/bin/time
@@ -147,7 +152,8 @@ LISTED=$(grep -c '^ Archive: ' all-run.txt)
 echo "bench: -r -j 1 against the standard-output loop, one core" >&2
 read -r tr tl r1 < <(Pair taskset -c 0 bash collection.sh "$VNCAT" -r -j 1 tree -- taskset -c 0 bash stdout-loop.sh "$VNCAT")
 echo "bench: -j 4 against -j 1, four cores" >&2
-read -r t4 t1 r4 < <(Pair taskset -c 0-3 bash collection.sh "$VNCAT" -r -j 4 tree -- taskset -c 0-3 bash collection.sh "$VNCAT" -r -j 1 tree)
+LOAD=$(cut -d' ' -f1-3 /proc/loadavg)
+read -r t4 t1 r4 < <(LOOPS=$JOBS_LOOPS Pair taskset -c 0-3 bash collection.sh "$VNCAT" -r -j 4 tree -- taskset -c 0-3 bash collection.sh "$VNCAT" -r -j 1 tree)
 echo "bench: -r -a against the key-script loop, one core" >&2
 read -r ta tk ra < <(ALTERNATE_REMOVE=ARCLIST.TXT Pair taskset -c 0 "$VNCAT" -r -a -j 1 tree -- taskset -c 0 bash keys-loop.sh "$VNCAT")
 echo "bench: -r -j 1 against the listers' loop, one core" >&2
@@ -185,6 +191,8 @@ Collection of $ARCHIVES archives in 100 folders ($LISTED listed, $((TREE_BYTES /
 | -r -j 1 > all.txt vs standard-output loop (one core) | $(S "$tr") | $(S "$tl") | $r1 | <= 0.2 | $(Verdict "$r1" "<=" 0.2) |
 | -r -a -j 1 vs key-script loop (one core) | $(S "$ta") | $(S "$tk") | $ra | <= 0.1 | $(Verdict "$ra" "<=" 0.1) |
 | -r -j 1 vs fastest listers' loop (one core) | $(S "$tv") | $(S "$tli") | $rl (x$speedupl) | >= 10 times as fast | $(Verdict "$speedupl" ">=" 10) |
+
+-j 4 against -j 1: $JOBS_LOOPS alternating pairs; load average before the run: $LOAD
 
 | comparison | -j 4 s | -j 1 s | speed-up | goal | |
 | --- | ---: | ---: | ---: | --- | --- |

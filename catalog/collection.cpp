@@ -3,8 +3,9 @@
 // On a terminal they are paged one after the other on the main thread. Off
 // a terminal, or with -a or --json, workers each with a PC of their own (its
 // own memory, DOS and keyboard, a screen nobody sees) turn archives into
-// whole texts, and the main thread writes them in order: standard output,
-// ARCLIST.TXT under its lock, standard error, and the progress line.
+// whole texts, and they are written in order, by one thread at a time:
+// standard output, ARCLIST.TXT under its lock, standard error, and the
+// progress line.
 #include "catalog/collection.h"
 
 #include <algorithm>
