@@ -118,6 +118,13 @@ SH
 cat >collection.sh <<'SH'
 "$@" >all-run.txt
 SH
+# The same for -j 4 against -j 1, costing as little as a wrapper can: sh
+# execs vncat, and the last run's output is removed outside the time
+# (ALTERNATE_REMOVE) rather than emptied inside it, which takes some 5 ms
+# of a 75 ms run for 11 MB.
+cat >exec-to-file.sh <<'SH'
+exec "$@" >all-run.txt
+SH
 cat >listers-loop.sh <<'SH'
 for f in $(cat paths.txt); do
     case $f in
@@ -153,7 +160,8 @@ echo "bench: -r -j 1 against the standard-output loop, one core" >&2
 read -r tr tl r1 < <(Pair taskset -c 0 bash collection.sh "$VNCAT" -r -j 1 tree -- taskset -c 0 bash stdout-loop.sh "$VNCAT")
 echo "bench: -j 4 against -j 1, four cores" >&2
 LOAD=$(cut -d' ' -f1-3 /proc/loadavg)
-read -r t4 t1 r4 < <(LOOPS=$JOBS_LOOPS Pair taskset -c 0-3 bash collection.sh "$VNCAT" -r -j 4 tree -- taskset -c 0-3 bash collection.sh "$VNCAT" -r -j 1 tree)
+read -r t4 t1 r4 < <(ALTERNATE_REMOVE=all-run.txt LOOPS=$JOBS_LOOPS Pair taskset -c 0-3 sh exec-to-file.sh "$VNCAT" -r -j 4 tree -- taskset -c 0-3 sh exec-to-file.sh "$VNCAT" -r -j 1 tree)
+read -r t4b t1b r4b < <(LOOPS=$JOBS_LOOPS Pair taskset -c 0-3 bash collection.sh "$VNCAT" -r -j 4 tree -- taskset -c 0-3 bash collection.sh "$VNCAT" -r -j 1 tree)
 echo "bench: -r -a against the key-script loop, one core" >&2
 read -r ta tk ra < <(ALTERNATE_REMOVE=ARCLIST.TXT Pair taskset -c 0 "$VNCAT" -r -a -j 1 tree -- taskset -c 0 bash keys-loop.sh "$VNCAT")
 echo "bench: -r -j 1 against the listers' loop, one core" >&2
@@ -181,6 +189,7 @@ Verdict() {  # Verdict VALUE OP GOAL
     python3 -c 'import sys; a, op, b = float(sys.argv[1]), sys.argv[2], float(sys.argv[3]); print("met" if (a <= b if op == "<=" else a >= b) else "NOT MET")' "$1" "$2" "$3"
 }
 speedup4=$(Ratio "$t1" "$t4")
+speedup4b=$(Ratio "$t1b" "$t4b")
 speedupl=$(Ratio "$tli" "$tv")
 cat <<REPORT
 
@@ -197,6 +206,7 @@ Collection of $ARCHIVES archives in 100 folders ($LISTED listed, $((TREE_BYTES /
 | comparison | -j 4 s | -j 1 s | speed-up | goal | |
 | --- | ---: | ---: | ---: | --- | --- |
 | -r -j 4 vs -r -j 1 (four cores) | $(S "$t4") | $(S "$t1") | $speedup4 | >= 3.5 | $(Verdict "$speedup4" ">=" 3.5) |
+| the same in bash, each run emptying the last output | $(S "$t4b") | $(S "$t1b") | $speedup4b | >= 3.5 | $(Verdict "$speedup4b" ">=" 3.5) |
 
 | run | peak resident kB | goal | |
 | --- | ---: | --- | --- |
