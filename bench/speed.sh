@@ -19,6 +19,7 @@
 #   VNCAT=path bench/speed.sh      measure that vncat binary, build nothing
 #   RUNS=100 bench/speed.sh        fewer alternating pairs (default 300)
 #   LOOPS=3 bench/speed.sh         fewer pairs of each batch loop (default 9)
+#   PARTS=loops bench/speed.sh     only some of: folders loops formats floor
 #
 # Needs cc, zip, arc, jlha (jlha-utils), lhasa, lsar (unar),
 # unzip, valgrind, python3, xargs and GNU time (/usr/bin/time).
@@ -29,6 +30,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build/release}
 RUNS=${RUNS:-300}
 LOOPS=${LOOPS:-9}
+PARTS=${PARTS:-folders loops formats floor}
+Part() { [[ " $PARTS " == *" $1 "* ]]; }
 export TZ=UTC LC_ALL=C
 
 NeedTools cc zip arc jlha lhasa lsar unzip valgrind python3 xargs /usr/bin/time
@@ -90,6 +93,7 @@ Verdict() {  # Verdict RATIO GOAL: "met" or "NOT MET"
 declare -a REPORT
 
 # 1. Per-run time by the size of the folder vncat runs in.
+if Part folders; then
 echo "bench: folders of 10, 1,000 and 5,000 files" >&2
 for n in 10 1000 5000; do
     mkdir "d$n"
@@ -108,10 +112,12 @@ for name in rel abs; do
         REPORT+=("$(printf '%-10s %-9s %12s %12s %8s  %s' "$n files" "$name" "$(Ms "$tn")" "$(Ms "$t10")" "$r" "$goal")")
     done
 done
+fi
 
 # 2. The README batch loop over a collection of 1,000 mixed archives, with
 # vncat, with /bin/true in its place and with the listers; then the same
 # work spread over every processor with xargs -P.
+if Part loops; then
 echo "bench: batch loops over 1,000 archives" >&2
 mkdir collection
 for ((i = 1; i <= 200; ++i)); do
@@ -174,8 +180,16 @@ REPORT+=("$(printf '%-22s %10.3f %12.3f %12.3f %10.3f %10.3f  %s' 'one after ano
     "$catalogs of 1000; <= 1: $(Verdict "$rt" 1)")")
 REPORT+=("$(printf '%-22s %10.3f %12.3f %12.3f %10.3f %10.3f  %s' "xargs -P $(nproc)" "$pv" "$pt" "$pl" "$prt" "$prl" \
     "$pcatalogs of 1000")")
+# The same loop in a UTF-8 locale, as a user's shell usually has it (the
+# runs above are under LC_ALL=C, where bash's own share of the loop is
+# smaller).
+read -r uv ut urt < <(LC_ALL=C.UTF-8 LoopPair loop.sh "$VNCAT" /bin/true)
+REPORT+=("$(printf '%-22s %10.3f %12.3f %12s %10.3f %10s  %s' 'C.UTF-8, one by one' "$uv" "$ut" - "$urt" - \
+    "<= 1: $(Verdict "$urt" 1)")")
+fi
 
 # 3. Every format against its lister, named relatively and absolutely.
+if Part formats; then
 echo "bench: formats against their listers" >&2
 ROWS=(
     "m500.zip|unzip -l|0.5|0.5|1.0"
@@ -207,8 +221,10 @@ for row in "${ROWS[@]}"; do
             "$(Ms "$lt")" "$r" "$vi" "$li" "$ir" "$vr" "$lr" "$rr" "$goals")")
     done
 done
+fi
 
 # 4. The floor: the least a catalog run can cost.
+if Part floor; then
 echo "bench: the floor" >&2
 REPORT+=("" "Against the floor program (bench/floor.c), goal: vncat <= 1.2 x floor")
 REPORT+=("$(printf '%-9s %10s %10s %7s %11s %11s  %s' archive 'vncat ms' 'floor ms' ratio 'vncat insn' 'floor insn' goal)")
@@ -219,6 +235,7 @@ for a in m500.zip m500.arc; do
     REPORT+=("$(printf '%-9s %10s %10s %7s %11s %11s  %s' "$a" "$(Ms "$vt")" "$(Ms "$ft")" "$r" "$vi" "$fi_" \
         "<= 1.2: $(Verdict "$r" 1.2)")")
 done
+fi
 
 echo "vncat: $VNCAT"
 echo "$(nproc) processors; $RUNS alternating pairs a figure, $LOOPS pairs of loops"

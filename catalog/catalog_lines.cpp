@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "catalog/reader_support.h"
+#include "catalog/utf8_text.h"
+
 namespace vantrel {
 
 namespace {
@@ -123,6 +126,7 @@ void CatalogModel::CreateCatalogLines() {
     // Line 0 stands for the catalog being created; the others are added
     // as they come (a line never written is empty).
     extents_.assign(1, Extent{});
+    utf8Extents_.clear();
     text_.clear();
     // Room for a small catalog; a bigger one doubles the buffer a few
     // times, never once per line.
@@ -165,6 +169,29 @@ void CatalogModel::AddEntryLine(std::string_view name, uint64_t sizeBytes, uint1
     *line = {static_cast<uint32_t>(start), static_cast<uint32_t>(text_.size() - start)};
 }
 
+void CatalogModel::AddUnicodeEntryLine(std::string_view utf8Name, uint64_t sizeBytes, uint16_t date,
+                                       uint16_t time, int& lineCount) {
+    AddEntryLine(Cp437FromUtf8(utf8Name, NameFieldWidth - 1), sizeBytes, date, time, lineCount);
+    if (lineCount < 1 || lineCount > MaxCatalogLines || !Created()) return;
+    size_t columns = 0;
+    std::string name = ShownUtf8Name(utf8Name, NameFieldWidth - 1, columns);
+    // Padded to the field's width in columns, the name takes no more pad.
+    name.append(NameFieldWidth - columns, ' ');
+    const auto index = static_cast<size_t>(lineCount);
+    if (index >= utf8Extents_.size()) utf8Extents_.resize(index + 1);
+    const size_t start = text_.size();
+    text_.resize(start + name.size() + EntryLineExtraBytes);
+    char* const first = text_.data() + start;
+    text_.resize(start + static_cast<size_t>(PutEntryLine(first, name, sizeBytes, date, time) - first));
+    utf8Extents_[index] = {static_cast<uint32_t>(start), static_cast<uint32_t>(text_.size() - start)};
+}
+
+std::string_view CatalogModel::Utf8Line(int i) const {
+    if (i < 1 || static_cast<size_t>(i) >= utf8Extents_.size()) return {};
+    const Extent& line = utf8Extents_[static_cast<size_t>(i)];
+    return std::string_view(text_).substr(line.start, line.length);
+}
+
 std::string_view CatalogModel::Line(int i) const {
     if (i < 1 || static_cast<size_t>(i) >= extents_.size()) return {};
     const Extent& line = extents_[static_cast<size_t>(i)];
@@ -177,6 +204,7 @@ void CatalogModel::SetLine(int i, std::string_view text) {
     // It is copied first: it may be a line of this catalog, and the append
     // may move the buffer.
     const std::string copy(text);
+    if (static_cast<size_t>(i) < utf8Extents_.size()) utf8Extents_[static_cast<size_t>(i)] = {};
     ExtentOf(i) = {static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(copy.size())};
     text_.append(copy);
 }
@@ -184,6 +212,8 @@ void CatalogModel::SetLine(int i, std::string_view text) {
 void CatalogModel::Release() {
     extents_.clear();
     extents_.shrink_to_fit();
+    utf8Extents_.clear();
+    utf8Extents_.shrink_to_fit();
     text_.clear();
     text_.shrink_to_fit();
 }

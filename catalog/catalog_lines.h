@@ -33,13 +33,25 @@ public:
     // Stores the EntryLine of a member as the next line, formatted in place.
     void AddEntryLine(std::string_view name, uint64_t sizeBytes, uint16_t date, uint16_t time,
                       int& lineCount);
+    // Stores the EntryLine of a member whose name its format marks as
+    // Unicode (given in UTF-8): the line in code page 437, the name cut at
+    // 12 characters with "?" for each one code page 437 lacks, and beside
+    // it the line for a UTF-8 listing, the name's own characters cut at 12
+    // columns (see ShownUtf8Name) in the same name field.
+    void AddUnicodeEntryLine(std::string_view utf8Name, uint64_t sizeBytes, uint16_t date, uint16_t time,
+                             int& lineCount);
     // Line i (1-based); lines outside 1 to 700 read as empty. The text stays
     // valid until the catalog is next changed.
     std::string_view Line(int i) const;
-    // Replaces line i (1 to 700).
+    // Line i in UTF-8 when its member's name is marked Unicode, else empty;
+    // valid as long as Line(i).
+    std::string_view Utf8Line(int i) const;
+    // Replaces line i (1 to 700); its UTF-8 form goes with the old text.
     void SetLine(int i, std::string_view text);
     void Release();
     bool Created() const { return !extents_.empty(); }
+    // Some line of this catalog was given a UTF-8 form.
+    bool HoldsUtf8Lines() const { return !utf8Extents_.empty(); }
 
     int16_t EntryCount = 0;
 
@@ -55,6 +67,8 @@ private:
     Extent& ExtentOf(int i);
 
     std::vector<Extent> extents_;
+    // The UTF-8 forms, by line; empty while no line has one.
+    std::vector<Extent> utf8Extents_;
     std::string text_;
 };
 

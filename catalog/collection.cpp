@@ -83,6 +83,7 @@ struct ItemResult {
 // What the run writes of each archive.
 struct RunMode {
     bool listing = false;  // the catalog's text on standard output
+    bool utf8 = false;     // the listing in UTF-8, Unicode names in their own characters
     bool append = false;   // the catalog appended to ARCLIST.TXT
     bool json = false;     // JSON Lines on standard output
     bool nested = false;   // archives inside archives catalogued too (-r)
@@ -302,6 +303,8 @@ public:
 class NoStandardOutput final : public StandardOutput {
 public:
     bool Write(std::string_view) override { return true; }
+    bool TakesUtf8() const override { return false; }
+    bool WriteUtf8(std::string_view) override { return true; }
 };
 
 // A member that is itself an archive the walk goes into: a kind with a
@@ -469,7 +472,7 @@ public:
 private:
     void AppendTexts(const Vncat& vn, const Walk& walk, int64_t size, int status, ItemResult& result) const {
         if (mode_.listing && !pc_.standardOutputDiscarded)
-            AppendCatalogText(vn.catalog, "\n", result.outputText);
+            AppendCatalogText(vn.catalog, "\n", result.outputText, mode_.utf8);
         if (mode_.append) AppendCatalogText(vn.catalog, "\r\n", result.listText);
         if (!mode_.json) return;
         JsonArchive archive;
@@ -621,6 +624,7 @@ public:
         mode_.listing = !arguments.append && !arguments.json;
         mode_.nested = arguments.recursive;
         mode_.maxExpand = arguments.maxExpand;
+        mode_.utf8 = pc.standardOutput.TakesUtf8();
     }
 
     // On the screen: the archives paged one after the other.
@@ -848,7 +852,8 @@ private:
     // Standard output gets the catalogs gathered into larger writes.
     void FlushOutput() {
         if (pendingOutput_.empty() || outputFailed_) return;
-        if (!pc_.standardOutput.Write(pendingOutput_)) {
+        StandardOutput& out = pc_.standardOutput;
+        if (!(mode_.utf8 ? out.WriteUtf8(pendingOutput_) : out.Write(pendingOutput_))) {
             outputFailed_ = true;
             Notice("vncat: standard output could not be written\n");
         }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "catalog/decoders/decoder.h"
 #include "catalog/reader_support.h"
 #include "catalog/readers.h"
 
@@ -176,16 +177,6 @@ ArchiveMember BaseMember(std::span<const uint8_t> header, uint8_t level, int64_t
     return member;
 }
 
-// CRC-16 (reflected polynomial A001h), as LZH headers and members carry it.
-uint16_t Crc16(std::span<const uint8_t> bytes) {
-    uint16_t crc = 0;
-    for (const uint8_t byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 1 ? crc >> 1 ^ 0xA001 : crc >> 1);
-    }
-    return crc;
-}
-
 std::string At(int64_t position) { return " at offset " + TrimmedNumberText(position); }
 
 // Reads the extended headers of a level-1 header that follow its base header
@@ -261,7 +252,7 @@ bool LzhProbe(std::span<const uint8_t> bytes) {
     if (!crcAt) return ext.firstSize != 0 && chainEnd == size && Le16(header, size - ExtNextSizeLength) == 0;
     const uint16_t stored = Le16(header, *crcAt);
     header[*crcAt] = header[*crcAt + 1] = 0;
-    return Crc16(header) == stored;
+    return Crc16(0, header) == stored;
 }
 
 void CatalogLzh(Vncat& vn) { CatalogLzhFrom(vn, 0); }

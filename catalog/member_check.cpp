@@ -259,6 +259,10 @@ MemberCheck FromRar(const RarEntryVerdict& entry) {
         case RarResult::Encrypted: check.verdict = MemberVerdict::Encrypted; break;
         case RarResult::Unsupported:
         case RarResult::NoLibrary: check.verdict = MemberVerdict::NotSupported; break;
+        case RarResult::OverLimit:
+            check.verdict = MemberVerdict::NotSupported;
+            check.detail = entry.detail;
+            break;
         case RarResult::DiskError: check.verdict = MemberVerdict::DiskError; break;
     }
     return check;

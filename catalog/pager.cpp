@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "catalog/reader_support.h"
+#include "catalog/utf8_text.h"
 
 namespace vantrel {
 
@@ -20,6 +21,10 @@ constexpr int16_t KeyCodeF3 = -61;
 constexpr int16_t KeyCodeF8 = -66;
 constexpr const char* ListFileName = "ARCLIST.TXT";
 constexpr size_t WriteChunkBytes = 32768;
+
+// A blank left-column line as its page leaves it.
+constexpr std::string_view BlankLeftLine{"                                     "};
+static_assert(BlankLeftLine.size() == ColumnWidth);
 
 enum class SaveKind { Fresh, Append };
 
@@ -88,6 +93,33 @@ void AppendPrintableLine(std::string& text, std::string_view line) {
     std::replace_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), IsControlByte, '?');
 }
 
+// Line j of the standard-output listing: as AppendPrintableLine has it,
+// or, in UTF-8, its own UTF-8 form when it has one and the rest turned from
+// code page 437 into the glyphs the screen shows. A blank left-column line
+// keeps its page's width.
+void AppendListingLine(std::string& text, const CatalogModel& catalog, int j, bool leftColumn, bool utf8) {
+    std::string_view line = catalog.Line(j);
+    if (leftColumn && IsBlank(line)) line = BlankLeftLine;
+    if (!utf8) {
+        AppendPrintableLine(text, line);
+        return;
+    }
+    const std::string_view own = catalog.Utf8Line(j);
+    if (!own.empty()) {
+        text += ' ';
+        text += own;
+        return;
+    }
+    const size_t start = text.size();
+    AppendPrintableLine(text, line);
+    const auto high = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (high == text.end()) return;
+    const std::string rest(high, text.end());
+    text.erase(high, text.end());
+    AppendUtf8FromCp437(text, rest);
+}
+
 void AppendListFileLine(std::string& text, std::string_view line) {
     AppendPrintableLine(text, line);
     text += "\r\n";
@@ -152,15 +184,13 @@ void ShowCatalog(Vncat& vn) {
     }
 }
 
-void AppendCatalogText(const CatalogModel& catalog, std::string_view lineEnd, std::string& text) {
+void AppendCatalogText(const CatalogModel& catalog, std::string_view lineEnd, std::string& text, bool utf8) {
     if (catalog.EntryCount < 1) return;
     const int shownLines = catalog.EntryCount + 4;
-    const std::string blankLeftLine(ColumnWidth, ' ');
     text += lineEnd;
     for (int j = 1; j <= shownLines + 1; ++j) {
         const bool leftColumn = j <= shownLines && (j - 1) % LinesPerPage < RowsPerPage;
-        const std::string_view line = catalog.Line(j);
-        AppendPrintableLine(text, leftColumn && IsBlank(line) ? std::string_view(blankLeftLine) : line);
+        AppendListingLine(text, catalog, j, leftColumn, utf8);
         text += lineEnd;
     }
 }
@@ -168,22 +198,25 @@ void AppendCatalogText(const CatalogModel& catalog, std::string_view lineEnd, st
 bool ListCatalog(Vncat& vn) {
     const CatalogModel& catalog = vn.catalog;
     if (catalog.EntryCount < 1 || vn.pc.standardOutputDiscarded) return true;
+    StandardOutput& out = vn.pc.standardOutput;
+    // A catalog with no Unicode name goes out in code page 437, which the
+    // host turns into the locale's characters itself.
+    const bool utf8 = catalog.HoldsUtf8Lines() && out.TakesUtf8();
+    const auto write = [&](std::string_view text) { return utf8 ? out.WriteUtf8(text) : out.Write(text); };
     const int shownLines = catalog.EntryCount + 4;
-    const std::string blankLeftLine(ColumnWidth, ' ');
     std::string text = "\n";
     text.reserve(TextBytesFor(shownLines));
     for (int j = 1; j <= shownLines + 1; ++j) {
         // Every left-column line as its page would have left it.
         const bool leftColumn = j <= shownLines && (j - 1) % LinesPerPage < RowsPerPage;
-        const std::string_view line = catalog.Line(j);
-        AppendPrintableLine(text, leftColumn && IsBlank(line) ? std::string_view(blankLeftLine) : line);
+        AppendListingLine(text, catalog, j, leftColumn, utf8);
         text += '\n';
         if (text.size() >= WriteChunkBytes) {
-            if (!vn.pc.standardOutput.Write(text)) return false;
+            if (!write(text)) return false;
             text.clear();
         }
     }
-    return vn.pc.standardOutput.Write(text);
+    return write(text);
 }
 
 }  // namespace vantrel

@@ -27,16 +27,20 @@ struct Walk {
     VolumeFacts volume;
 
     // name: the stored bytes up to a NUL, or, when utf8, a Unicode name in
-    // UTF-8, listed in code page 437 and cut at 12 characters.
+    // UTF-8, listed in code page 437 and cut at 12 characters (with its
+    // UTF-8 form beside it).
     void Member(std::string name, uint64_t sizeBytes, uint16_t date, uint16_t time, bool utf8 = false) {
         ++members;
         total += sizeBytes;
         if (listed >= MaxListedMembers) return;
         const auto nul = name.find('\0');
         if (nul != std::string::npos) name.resize(nul);
-        if (utf8) name = Cp437FromUtf8(name, ShownNameLength);
-        if (name.size() > ShownNameLength) name.resize(ShownNameLength);
-        vn.catalog.AddEntryLine(name, sizeBytes, date, time, archive.lineCount);
+        if (utf8) {
+            vn.catalog.AddUnicodeEntryLine(name, sizeBytes, date, time, archive.lineCount);
+        } else {
+            if (name.size() > ShownNameLength) name.resize(ShownNameLength);
+            vn.catalog.AddEntryLine(name, sizeBytes, date, time, archive.lineCount);
+        }
         ++listed;
     }
 };

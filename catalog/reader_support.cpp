@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "catalog/decoders/decoder.h"
+
 namespace vantrel {
 
 int CentredColumn(size_t length) {
@@ -124,16 +126,6 @@ size_t ReadAt(Vncat& vn, int handle, int64_t offset, std::span<uint8_t> bytes) {
 
 namespace {
 
-constexpr std::array<uint32_t, 256> Crc32Table = [] {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t crc = i;
-        for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? crc >> 1 ^ 0xEDB88320u : crc >> 1;
-        table[i] = crc;
-    }
-    return table;
-}();
-
 // The longest Unicode name a RAR header is taken to pack.
 constexpr size_t MaxPackedNameCharacters = 1024;
 
@@ -217,6 +209,8 @@ std::string Cp437FromUtf8(std::string_view utf8, size_t maxCharacters) {
     return name;
 }
 
+char32_t Cp437HighCharacter(uint8_t code) { return code < 0x80 ? char32_t{code} : Cp437High[code - 0x80]; }
+
 std::string Utf8FromRarPackedName(std::span<const uint8_t> name, std::span<const uint8_t> packed) {
     // RAR 3 and 4 pack a Unicode name as: a high byte, then groups of four
     // two-bit codes (a flag byte each) for the characters: 0 a low byte
@@ -287,11 +281,7 @@ std::string Utf8FromRarPackedName(std::span<const uint8_t> name, std::span<const
     return utf8;
 }
 
-uint32_t Crc32(std::span<const uint8_t> bytes) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const uint8_t byte : bytes) crc = Crc32Table[(crc ^ byte) & 0xFF] ^ crc >> 8;
-    return ~crc;
-}
+uint32_t Crc32(std::span<const uint8_t> bytes) { return Crc32Update(0, bytes); }
 
 void UnixTimeToDos(int64_t unixTime, uint16_t& date, uint16_t& time) {
     // localtime_r reads the time zone at its first call only: catalogs with

@@ -115,6 +115,9 @@ inline uint32_t Le32(std::span<const uint8_t> bytes, size_t offset) {
 // lists it: its first maxCharacters characters, each one that code page 437
 // has as its byte, any other (or an invalid sequence) as "?".
 std::string Cp437FromUtf8(std::string_view utf8, size_t maxCharacters);
+// The character of a code page 437 byte: itself below 80h, the code page's
+// own character from 80h on (FFh: the no-break space).
+char32_t Cp437HighCharacter(uint8_t code);
 // The Unicode name RAR 3 and 4 pack after the NUL of a file header's name
 // (name: the bytes in front of the NUL), in UTF-8; empty when it does not
 // decode.

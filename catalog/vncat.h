@@ -91,8 +91,11 @@ bool ListCatalog(Vncat& vn);
 // Adds the whole catalog to text as F3 or F8 saves it once every page has
 // been shown, each line ended by lineEnd ("\r\n" for ARCLIST.TXT, "\n" for
 // the listing, which is then the text ListCatalog writes). Nothing for a
-// catalog without entries.
-void AppendCatalogText(const CatalogModel& catalog, std::string_view lineEnd, std::string& text);
+// catalog without entries. With utf8, the text is UTF-8 for
+// StandardOutput::WriteUtf8: names marked Unicode in their own characters,
+// all else as the screen shows it.
+void AppendCatalogText(const CatalogModel& catalog, std::string_view lineEnd, std::string& text,
+                       bool utf8 = false);
 void ShowPcx(Vncat& vn);
 
 }  // namespace vantrel

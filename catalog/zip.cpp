@@ -663,9 +663,8 @@ bool CatalogZipSearched(Vncat& vn, ZipSearch search) {
             const std::span<const uint8_t> name =
                 header.subspan(HeaderFixedSize, std::min<size_t>(nameLength, ShownNameLength));
             if (unicode) {
-                catalog.AddEntryLine(Cp437FromUtf8(*unicode, ShownNameLength), size,
-                                     Le16(header, HeaderDateOffset), Le16(header, HeaderTimeOffset),
-                                     lineCount);
+                catalog.AddUnicodeEntryLine(*unicode, size, Le16(header, HeaderDateOffset),
+                                            Le16(header, HeaderTimeOffset), lineCount);
             } else {
                 catalog.AddEntryLine(
                     std::string_view(reinterpret_cast<const char*>(name.data()), name.size()), size,

@@ -33,6 +33,13 @@ class StandardOutput {
 public:
     virtual ~StandardOutput() = default;
     virtual bool Write(std::string_view text) = 0;
+    // The locale's character set is UTF-8, so text may go out in UTF-8.
+    virtual bool TakesUtf8() const = 0;
+    // Text in UTF-8 with no control code but LF, as a program composes it
+    // when TakesUtf8: written as it is there; in any other character set
+    // as Write would write its code page 437 form ("?" for each character
+    // code page 437 lacks).
+    virtual bool WriteUtf8(std::string_view text) = 0;
 };
 
 struct Pc {

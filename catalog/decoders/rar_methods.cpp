@@ -4,8 +4,15 @@
 // error words are turned into a verdict. libarchive's read object cannot
 // go on after a fatal error, so after a damaged entry the archive is
 // opened again and the entries up to it are skipped.
+//
+// libarchive's RAR 5 reader allocates the window a file header states (up
+// to 64 MB) and its pages become resident as the decoded data fills it;
+// its RAR 3 reader never takes more than 4 MB. So the RAR 5 headers are
+// walked first, and a member that would fill more than RarWindowLimit is
+// not handed to libarchive at all.
 #include "catalog/decoders/rar_methods.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -186,6 +193,151 @@ RarResult ErrorResult(const std::string& words, const FileClient& client) {
     return RarResult::BadData;
 }
 
+// What a RAR 5 file header says of the window its decoding fills.
+struct WindowUse {
+    std::string name;     // as stored: UTF-8
+    uint64_t window = 0;  // the window the header states; 0 for stored data and directories
+    uint64_t filled = 0;  // how much of it is filled by the member's end
+};
+
+// The RAR 5 headers as far as they can be read, one WindowUse per file
+// header, in order; empty for RAR 1.5-4. solid: the archive is solid (its
+// members cannot be skipped without decoding them).
+class Rar5Windows {
+public:
+    explicit Rar5Windows(ArchiveFileReader& file) : file_(file) { Walk(); }
+    const std::vector<WindowUse>& Files() const { return files_; }
+    bool Solid() const { return solid_; }
+
+private:
+    static constexpr std::array<uint8_t, 8> Marker{'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
+    static constexpr size_t CrcLength = 4;
+    static constexpr size_t VintMaxLength = 10;
+    static constexpr uint64_t HeaderLimit = uint64_t{64} << 10;  // longer headers end the walk
+    static constexpr uint64_t HeaderExtra = 0x0001;
+    static constexpr uint64_t HeaderData = 0x0002;
+    static constexpr uint64_t ArchiveSolid = 0x0004;
+    static constexpr uint64_t FileDirectory = 0x0001;
+    static constexpr uint64_t FileTime = 0x0002;
+    static constexpr uint64_t FileCrc = 0x0004;
+    static constexpr uint64_t FileSizeUnknown = 0x0008;
+    static constexpr uint64_t SmallestWindow = uint64_t{128} << 10;
+
+    // The header's fields, read in order; Failed once one does not fit.
+    class Fields {
+    public:
+        explicit Fields(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+        uint64_t Vint() {
+            uint64_t value = 0;
+            for (unsigned shift = 0; shift < 70; shift += 7) {
+                if (at_ >= bytes_.size()) break;
+                const uint8_t byte = bytes_[at_++];
+                if (shift < 64) value |= uint64_t{byte & 0x7Fu} << shift;
+                if ((byte & 0x80) == 0) return value;
+            }
+            failed_ = true;
+            return 0;
+        }
+        std::span<const uint8_t> Take(uint64_t length) {
+            if (length > bytes_.size() - std::min(at_, bytes_.size())) {
+                failed_ = true;
+                return {};
+            }
+            const auto piece = bytes_.subspan(at_, static_cast<size_t>(length));
+            at_ += static_cast<size_t>(length);
+            return piece;
+        }
+        size_t Offset() const { return at_; }
+        bool Failed() const { return failed_; }
+
+    private:
+        std::span<const uint8_t> bytes_;
+        size_t at_ = 0;
+        bool failed_ = false;
+    };
+
+    // Exactly into.size() bytes from position.
+    bool ReadExactly(uint64_t position, std::span<uint8_t> into) {
+        while (!into.empty()) {
+            const ptrdiff_t got = file_.ReadAt(position, into);
+            if (got <= 0) return false;
+            position += static_cast<uint64_t>(got);
+            into = into.subspan(static_cast<size_t>(got));
+        }
+        return true;
+    }
+
+    void Walk() {
+        const uint64_t size = file_.Size();
+        std::vector<uint8_t> bytes(Marker.size());
+        if (!ReadExactly(0, bytes) || !std::equal(Marker.begin(), Marker.end(), bytes.begin())) return;
+        uint64_t filled = 0;  // of a solid archive's window, by the end of the member before
+        for (uint64_t position = Marker.size(); position < size;) {
+            bytes.resize(static_cast<size_t>(std::min<uint64_t>(size - position, CrcLength + VintMaxLength)));
+            if (bytes.size() <= CrcLength || !ReadExactly(position, bytes)) return;
+            Fields start(std::span<const uint8_t>(bytes).subspan(CrcLength));
+            const uint64_t headerSize = start.Vint();
+            if (start.Failed() || headerSize == 0 || headerSize > HeaderLimit) return;
+            const uint64_t headerStart = position + CrcLength + start.Offset();
+            if (headerStart > size || headerSize > size - headerStart) return;
+            bytes.resize(static_cast<size_t>(headerSize));
+            if (!ReadExactly(headerStart, bytes)) return;
+            Fields fields(bytes);
+            const uint64_t type = fields.Vint();
+            const uint64_t flags = fields.Vint();
+            if ((flags & HeaderExtra) != 0) fields.Vint();
+            const uint64_t dataSize = (flags & HeaderData) != 0 ? fields.Vint() : 0;
+            if (fields.Failed()) return;
+            if (type == 1) {
+                solid_ = (fields.Vint() & ArchiveSolid) != 0;
+            } else if (type == 2) {
+                if (!File(fields, filled)) return;
+            } else if (type == 4 || type == 5) {
+                return;  // the headers after are encrypted, or this is the end
+            }
+            const uint64_t next = headerStart + headerSize;
+            if (dataSize > size - std::min(size, next)) return;
+            position = next + dataSize;
+        }
+    }
+
+    bool File(Fields& fields, uint64_t& filled) {
+        const uint64_t fileFlags = fields.Vint();
+        const uint64_t original = fields.Vint();
+        fields.Vint();  // attributes
+        if ((fileFlags & FileTime) != 0) fields.Take(4);
+        if ((fileFlags & FileCrc) != 0) fields.Take(4);
+        const uint64_t compression = fields.Vint();
+        fields.Vint();  // host system
+        const std::span<const uint8_t> name = fields.Take(fields.Vint());
+        if (fields.Failed()) return false;
+        WindowUse use;
+        use.name.assign(name.begin(), name.end());
+        const bool stored = (compression >> 7 & 7) == 0;
+        if ((fileFlags & FileDirectory) == 0 && !stored) {
+            use.window = SmallestWindow << (compression >> 10 & 15);
+            const uint64_t decoded = (fileFlags & FileSizeUnknown) != 0 ? UINT64_MAX : original;
+            filled = solid_ ? filled + std::min(decoded, UINT64_MAX - filled) : decoded;
+            use.filled = std::min(use.window, filled);
+        }
+        files_.push_back(std::move(use));
+        return true;
+    }
+
+    ArchiveFileReader& file_;
+    std::vector<WindowUse> files_;
+    bool solid_ = false;
+};
+
+// "window of 32 MB over the 4 MB limit"
+std::string OverLimitText(uint64_t window) {
+    auto size = [](uint64_t bytes) {
+        return bytes % (uint64_t{1} << 20) == 0 ? std::to_string(bytes >> 20) + " MB"
+                                                : std::to_string(bytes >> 10) + " KB";
+    };
+    return "window of " + size(window) + " over the " + size(RarWindowLimit) + " limit";
+}
+
 class RarTest {
 public:
     RarTest(const Libarchive& la, ArchiveFileReader& file,
@@ -209,10 +361,23 @@ private:
         return words != nullptr ? words : "";
     }
 
+    // The window use of entry index when its header walk agrees on the
+    // name; nullptr otherwise.
+    const WindowUse* Window(uint64_t index, const std::string& name) const {
+        const auto& files = windows_.Files();
+        return index < files.size() && files[index].name == name ? &files[index] : nullptr;
+    }
+    // The entries of a solid archive from index on, none of which can be
+    // decoded without the one over the limit.
+    void PastTheLimit(uint64_t index, RarArchiveOutcome& outcome);
+
     const Libarchive& la_;
     ArchiveFileReader& file_;
     const std::function<void(const RarEntryVerdict&)>& onEntry_;
     UnpackedSink* data_;
+    Rar5Windows windows_{file_};
+    bool overLimit_ = false;   // a solid archive's entry is over the window limit
+    uint64_t overWindow_ = 0;  // and the window it states
     std::unique_ptr<FileClient> client_;
     std::vector<uint8_t> buffer_ = std::vector<uint8_t>(DecodeBufferSize);
     bool stopped_ = false;
@@ -238,6 +403,15 @@ RarEntryVerdict RarTest::TestEntry(void* archive, void* entry, uint64_t index, b
     }
     if (verdict.isDirectory && type == FileTypeDirectory) {
         fatal = la_.skipData(archive) < ArchiveWarn;
+        return verdict;
+    }
+    if (const WindowUse* use = Window(index, verdict.name); use != nullptr && use->filled > RarWindowLimit) {
+        verdict.result = RarResult::OverLimit;
+        verdict.detail = OverLimitText(use->window);
+        // Skipping a solid archive's entry decodes it.
+        overLimit_ = windows_.Solid();
+        overWindow_ = use->window;
+        if (!overLimit_) fatal = la_.skipData(archive) < ArchiveWarn;
         return verdict;
     }
     for (;;) {
@@ -310,7 +484,24 @@ RarTest::Walk RarTest::WalkFrom(uint64_t resumeAt, RarArchiveOutcome& outcome) {
             outcome.result = RarResult::Stopped;
             return Walk::Stop;
         }
+        if (overLimit_) {
+            PastTheLimit(index + 1, outcome);
+            return Walk::End;
+        }
         if (fatal) return Walk::Reopen;
+    }
+}
+
+void RarTest::PastTheLimit(uint64_t index, RarArchiveOutcome& outcome) {
+    const auto& files = windows_.Files();
+    for (; index < files.size(); ++index) {
+        RarEntryVerdict verdict;
+        verdict.index = index;
+        verdict.name = files[index].name;
+        verdict.result = RarResult::OverLimit;
+        verdict.detail = OverLimitText(overWindow_);
+        ++outcome.entries;
+        onEntry_(verdict);
     }
 }
 

@@ -37,6 +37,7 @@ enum class RarResult {
     DiskError,    // the file could not be read
     NoLibrary,    // libarchive cannot be opened (archive only)
     Stopped,      // the data sink asked to stop
+    OverLimit,    // decoding would take more memory than the test allows (in detail)
 };
 
 struct RarEntryVerdict {
@@ -55,11 +56,20 @@ struct RarArchiveOutcome {
     std::string detail;    // the library problem, or libarchive's words
 };
 
+// The most of libarchive's window a RAR 5 member may fill: the largest
+// window RAR 3 states (libarchive's RAR 3 window never passes it).
+constexpr uint64_t RarWindowLimit = uint64_t{4} << 20;
+
 // Tests every entry of a RAR archive: onEntry is called once per entry,
 // in order; a damaged entry does not stop the test of those after it
 // (libarchive is opened again past it). The decoded bytes of every entry
 // go to data when one is given (its false stops the test). Nothing is
-// held but fixed buffers and libarchive's own window.
+// held but fixed buffers and libarchive's own window. A RAR 5 member whose
+// decoding would fill more than RarWindowLimit of the window its header
+// states (the window or the data decoded into it, in a solid archive the
+// data of every member before it too) is OverLimit and not decoded; in a
+// solid archive so is every member after it, which cannot be reached
+// without it.
 RarArchiveOutcome TestRarArchive(ArchiveFileReader& file, Libraries* libraries,
                                  const std::function<void(const RarEntryVerdict&)>& onEntry,
                                  UnpackedSink* data = nullptr);

@@ -16,6 +16,7 @@
 #include <cwctype>
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 #include "platform/ascii.h"
 #include "platform/host/cp437.h"
@@ -214,6 +215,25 @@ bool HostStandardOutput::Write(std::string_view text) {
     if (asciiFrom == 0) return WriteAll(STDOUT_FILENO, text);
     converted.append(text, asciiFrom);
     return WriteAll(STDOUT_FILENO, converted);
+}
+
+bool HostStandardOutput::WriteUtf8(std::string_view text) {
+    if (utf8_) return WriteAll(STDOUT_FILENO, text);
+    std::string cp437;
+    cp437.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t point = 0;
+        const size_t length = static_cast<uint8_t>(text[i]) < 0x80 ? 0 : Utf8Sequence(text.substr(i), point);
+        if (length == 0) {
+            cp437 += static_cast<uint8_t>(text[i]) < 0x80 ? text[i] : '?';
+            ++i;
+            continue;
+        }
+        const std::optional<uint8_t> code = point >= 0x80 ? Cp437FromUnicode(point) : std::nullopt;
+        cp437 += code ? static_cast<char>(*code) : '?';
+        i += length;
+    }
+    return Write(cp437);
 }
 
 VideoModeInfo HostVideoBios::GetVideoMode() {

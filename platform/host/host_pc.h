@@ -64,6 +64,8 @@ class HostStandardOutput final : public StandardOutput {
 public:
     explicit HostStandardOutput(bool utf8) : utf8_(utf8) {}
     bool Write(std::string_view text) override;
+    bool TakesUtf8() const override { return utf8_; }
+    bool WriteUtf8(std::string_view text) override;
 
 private:
     bool utf8_;

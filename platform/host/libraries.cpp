@@ -5,7 +5,7 @@
 namespace vantrel {
 
 void* HostLibraries::Open(const char* soname, const char* package, std::string& problem) {
-    return OpenLibrary(soname, package, problem);
+    return OpenLibraryLean(soname, package, problem);
 }
 
 void* HostLibraries::Symbol(void* handle, const char* name) { return LibrarySymbol(handle, name); }

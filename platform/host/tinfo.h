@@ -40,6 +40,13 @@ void* OpenLibrary(const char* soname, const char* package, std::string& problem)
 
 // The address of a symbol of a library OpenLibrary gave; nullptr when it
 // has none.
+// OpenLibrary for a library opened in the middle of a run with its own
+// large buffers to come (libarchive and what it pulls in): when the open
+// mapped new objects of 1 MB or more, the pages of every object's
+// read-only segments that the loader touched while relocating are given
+// back, so they weigh no more in the resident size than what the run
+// touches again.
+void* OpenLibraryLean(const char* soname, const char* package, std::string& problem);
 void* LibrarySymbol(void* handle, const char* name);
 void CloseLibrary(void* handle);
 

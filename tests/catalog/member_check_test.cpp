@@ -14,6 +14,7 @@
 #include "catalog/readers.h"
 #include "catalog/vncat.h"
 #include "platform/emulated/emulated_pc.h"
+#include "support/rar5_builder.h"
 #include "support/zip_builder.h"
 
 namespace vantrel {
@@ -217,6 +218,18 @@ TEST(MemberTest, WritesEveryMemberAndTheSummary) {
                                std::to_string(members.size()) + " ok, 0 damaged, 0 not tested\n"),
               std::string::npos)
         << outcome.out;
+}
+
+TEST(MemberTest, ARar5MemberOverTheWindowLimitIsNotTestedAndSaysWhy) {
+    using rar5test::File5;
+    const std::string bytes = rar5test::Rar5Archive(
+        {{"big.bin", 8 << 20, 8, std::string(300, 'Z'), 3}, {"small.txt", 5, 0, "hello"}}, false);
+    const Outcome outcome = RunTest(bytes, "BIG.RAR");
+    EXPECT_EQ(outcome.status, ExitNotAllTested) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("big.bin: not tested: window of 32 MB over the 4 MB limit\n"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("small.txt: ok\n"), std::string::npos) << outcome.out;
 }
 
 TEST(MemberTest, ACrcErrorNamesBothValuesAndTheRestIsStillTested) {

@@ -8,6 +8,7 @@
 #include <clocale>
 
 #include "platform/emulated/libraries.h"
+#include "support/rar5_builder.h"
 #include "tests/catalog/lzh_decoder_support.h"
 
 namespace vantrel {
@@ -15,6 +16,8 @@ namespace {
 
 using lzhtest::CrcSink;
 using lzhtest::DecoderFixture;
+using rar5test::File5;
+using rar5test::Rar5Archive;
 
 class MemoryArchive final : public ArchiveFileReader {
 public:
@@ -202,6 +205,58 @@ TEST(RarMethods, NotARarArchiveIsBadDataWithNoEntries) {
         Tested t = TestArchive(bytes);
         EXPECT_NE(t.outcome.result, Ok);
         EXPECT_TRUE(t.entries.empty());
+    }
+}
+
+TEST(RarMethods, Rar5MembersThatWouldFillMoreThanTheWindowLimitAreNotDecoded) {
+    const std::string filler(300, '\x5a');
+    const File5 stored{"stored.txt", 5, 0, "hello"};
+    const std::string over = "window of 32 MB over the 4 MB limit";
+    struct Case {
+        const char* what;
+        std::vector<File5> files;
+        bool solid;
+        std::vector<RarResult> results;  // Ok stands for "decoded" where filler was decoded
+        std::vector<std::string> details;
+    };
+    const std::vector<Case> cases = {
+        {"a big window filled past the limit, then a stored member",
+         {{"big.bin", 8 << 20, 8, filler, 3}, stored},
+         false,
+         {RarResult::OverLimit, Ok},
+         {over, ""}},
+        {"a window exactly at the limit is decoded (the filler is bad data)",
+         {{"four.bin", 8 << 20, 5, filler, 3}, stored},
+         false,
+         {RarResult::BadData, Ok},
+         {"", ""}},
+        {"a big window that the data fills only up to the limit is decoded",
+         {{"small.bin", 4 << 20, 8, filler, 3}, stored},
+         false,
+         {RarResult::BadData, Ok},
+         {"", ""}},
+        {"in a solid archive the members after one over the limit cannot be reached",
+         {stored, {"big.bin", 8 << 20, 8, filler, 3}, {"next.txt", 5, 8, "world", 3, true}},
+         true,
+         {Ok, RarResult::OverLimit, RarResult::OverLimit},
+         {"", over, over}},
+    };
+    for (const Case& c : cases) {
+        Tested t = TestArchive(Rar5Archive(c.files, c.solid));
+        ASSERT_EQ(t.entries.size(), c.results.size())
+            << c.what << ": " << t.Summary() << " " << t.outcome.detail;
+        for (size_t i = 0; i < c.results.size(); ++i) {
+            EXPECT_EQ(t.entries[i].name, c.files[i].name) << c.what;
+            if (c.results[i] == RarResult::BadData) {
+                EXPECT_NE(t.entries[i].result, RarResult::OverLimit) << c.what << ": " << t.Summary();
+                EXPECT_NE(t.entries[i].result, Ok) << c.what << ": " << t.Summary();
+            } else {
+                EXPECT_EQ(t.entries[i].result, c.results[i]) << c.what << ": " << t.Summary();
+            }
+            if (c.results[i] == RarResult::OverLimit) {
+                EXPECT_EQ(t.entries[i].detail, c.details[i]) << c.what;
+            }
+        }
     }
 }
 

@@ -147,28 +147,41 @@ TEST(RealArchives, EachGivesItsCatalogOrItsRefusal) {
 }
 
 // Names a format marks as Unicode (ZIP flag bit 11 and the Unicode path
-// extra field, RAR 5, RAR 3/4 packed names) are listed as code page 437
-// characters, "?" for those it lacks, cut at 12 characters; here as a UTF-8
-// locale's listing shows code page 437. Names without the mark stay bytes.
-TEST(RealArchives, UnicodeNamesAreListedInCodePage437CutAt12Characters) {
-    const std::vector<std::pair<const char*, Members>> cases = {
-        {"zip/utf8name.zip", {{"R\u00e9sum\u00e9-???.t", 20}}},
-        {"zip/unicodeextra.zip", {{"R\u00e9sum\u00e9-???.t", 20}}},
-        {"rar/oldwide.rar", {{"R\u00e9sum\u00e9-???.t", 20}}},
-        {"rar/newwide.rar", {{"R\u00e9sum\u00e9-???.t", 20}}},
-        {"rar/oldunicode.rar", {{"caf\u00e9.txt", 20}}},
-        {"zip/cp437.zip", {{"CAF\u00e9.TXT", 11}, {"\u2591\u2592\u2593.DAT", 22}, {"BELL?.TXT", 33}}},
+// extra field, RAR 5, RAR 3/4 packed names): a UTF-8 locale's listing shows
+// their own characters in the name's 12 columns (a wide character takes two:
+// Résumé-日本語.txt is cut after 日本, where 語 would pass the field);
+// any other shows the code page 437 form, 12 characters with "?" for those
+// it lacks, converted to the locale (ASCII under LC_ALL=C). Names without
+// the mark stay code page 437 bytes in both.
+TEST(RealArchives, UnicodeNamesInTheirOwnCharactersInAUtf8Locale) {
+    struct Names {
+        const char* fixture;
+        Members utf8;   // LC_ALL=C.UTF-8
+        Members ascii;  // LC_ALL=C
+    };
+    const Members resume = {{"R\u00e9sum\u00e9-\u65e5\u672c", 20}};
+    const Members resumeAscii = {{"R?sum?-???.t", 20}};
+    const std::vector<Names> cases = {
+        {"zip/utf8name.zip", resume, resumeAscii},
+        {"zip/unicodeextra.zip", resume, resumeAscii},
+        {"rar/oldwide.rar", resume, resumeAscii},
+        {"rar/newwide.rar", resume, resumeAscii},
+        {"rar/oldunicode.rar", {{"caf\u00e9.txt", 20}}, {{"caf?.txt", 20}}},
+        {"zip/cp437.zip",
+         {{"CAF\u00e9.TXT", 11}, {"\u2591\u2592\u2593.DAT", 22}, {"BELL?.TXT", 33}},
+         {{"CAF?.TXT", 11}, {"???.DAT", 22}, {"BELL?.TXT", 33}}},
     };
     Workspace workspace("vantrel-unicode");
-    for (const auto& [fixture, members] : cases)
-        workspace.AddFixture(fixture, fs::path(fixture).filename().string());
-    for (const auto& [fixture, members] : cases) {
-        SCOPED_TRACE(fixture);
-        const ProgramRun run =
-            RunIn(workspace.Path(), "/" + fs::path(fixture).filename().string(), "LC_ALL=C.UTF-8");
-        EXPECT_EQ(0, run.status);
-        EXPECT_EQ("", run.err);
-        EXPECT_EQ(members, MembersOf(run.out));
+    for (const Names& c : cases) workspace.AddFixture(c.fixture, fs::path(c.fixture).filename().string());
+    for (const Names& c : cases) {
+        for (const bool utf8 : {true, false}) {
+            SCOPED_TRACE(std::string(c.fixture) + (utf8 ? " C.UTF-8" : " C"));
+            const ProgramRun run = RunIn(workspace.Path(), "/" + fs::path(c.fixture).filename().string(),
+                                         utf8 ? "LC_ALL=C.UTF-8" : "LC_ALL=C");
+            EXPECT_EQ(0, run.status);
+            EXPECT_EQ("", run.err);
+            EXPECT_EQ(utf8 ? c.utf8 : c.ascii, MembersOf(run.out));
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "catalog/utf8_text.h"
+
 namespace vantrel {
 namespace {
 
@@ -81,6 +83,26 @@ TEST(Cp437, AsciiStandInsArePrintableAscii) {
                           Case{0xBA, '|'}, Case{0xDA, '+'}, Case{0xC6, '+'}, Case{0xDB, '#'}, Case{0xB0, '#'},
                           Case{0x82, 'e'}, Case{0x1B, '?'}, Case{0x9B, '?'}}) {
         EXPECT_EQ(c.ascii, AsciiStandIn(c.code)) << int{c.code};
+    }
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The catalog composes a UTF-8 listing itself (when a name is marked
+// Unicode): each byte of it turns into what the host writes for that byte
+// of a code page 437 listing.
+TEST(Cp437, TheCatalogsUtf8ListingHasTheHostsGlyphs) {
+    for (int code = 0x20; code < 0x100; ++code) {
+        if (code == 0x7F) continue;  // never in a listing: it is "?" there
+        std::string host;
+        AppendUtf8(host, Cp437Glyph(static_cast<uint8_t>(code)));
+        std::string catalog;
+        AppendUtf8FromCp437(catalog, std::string(1, static_cast<char>(code)));
+        EXPECT_EQ(host, catalog) << code;
     }
 }
 
