@@ -19,6 +19,10 @@
 #   VNCAT=path bench/collection.sh       measure that vncat binary, build nothing
 #   ARCHIVES=2000 bench/collection.sh    a smaller tree
 #   LOOPS=3 bench/collection.sh          pairs of each comparison (default 5)
+#   JOBS_LOOPS=30 bench/collection.sh    pairs of -j 4 against -j 1 (default
+#                                        5 times LOOPS, at least 15: the runs
+#                                        are short, and on a shared machine
+#                                        one pair says little)
 #
 # Needs cc, python3, arc, jlha (jlha-utils), arj, unzip, lhasa, lsar (unar),
 # taskset and GNU time (/usr/bin/time).
@@ -29,6 +33,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT/build/release}
 ARCHIVES=${ARCHIVES:-10000}
 LOOPS=${LOOPS:-5}
+JOBS_LOOPS=${JOBS_LOOPS:-$((LOOPS * 5 > 15 ? LOOPS * 5 : 15))}
 export TZ=UTC LC_ALL=C
 
 NeedTools cc python3 arc jlha arj unzip lhasa lsar taskset /usr/bin/time
@@ -113,6 +118,13 @@ SH
 cat >collection.sh <<'SH'
 "$@" >all-run.txt
 SH
+# The same for -j 4 against -j 1, costing as little as a wrapper can: sh
+# execs vncat, and the last run's output is removed outside the time
+# (ALTERNATE_REMOVE) rather than emptied inside it, which takes some 5 ms
+# of a 75 ms run for 11 MB.
+cat >exec-to-file.sh <<'SH'
+exec "$@" >all-run.txt
+SH
 cat >listers-loop.sh <<'SH'
 for f in $(cat paths.txt); do
     case $f in
@@ -147,7 +159,9 @@ LISTED=$(grep -c '^ Archive: ' all-run.txt)
 echo "bench: -r -j 1 against the standard-output loop, one core" >&2
 read -r tr tl r1 < <(Pair taskset -c 0 bash collection.sh "$VNCAT" -r -j 1 tree -- taskset -c 0 bash stdout-loop.sh "$VNCAT")
 echo "bench: -j 4 against -j 1, four cores" >&2
-read -r t4 t1 r4 < <(Pair taskset -c 0-3 bash collection.sh "$VNCAT" -r -j 4 tree -- taskset -c 0-3 bash collection.sh "$VNCAT" -r -j 1 tree)
+LOAD=$(cut -d' ' -f1-3 /proc/loadavg)
+read -r t4 t1 r4 < <(ALTERNATE_REMOVE=all-run.txt LOOPS=$JOBS_LOOPS Pair taskset -c 0-3 sh exec-to-file.sh "$VNCAT" -r -j 4 tree -- taskset -c 0-3 sh exec-to-file.sh "$VNCAT" -r -j 1 tree)
+read -r t4b t1b r4b < <(LOOPS=$JOBS_LOOPS Pair taskset -c 0-3 bash collection.sh "$VNCAT" -r -j 4 tree -- taskset -c 0-3 bash collection.sh "$VNCAT" -r -j 1 tree)
 echo "bench: -r -a against the key-script loop, one core" >&2
 read -r ta tk ra < <(ALTERNATE_REMOVE=ARCLIST.TXT Pair taskset -c 0 "$VNCAT" -r -a -j 1 tree -- taskset -c 0 bash keys-loop.sh "$VNCAT")
 echo "bench: -r -j 1 against the listers' loop, one core" >&2
@@ -175,6 +189,7 @@ Verdict() {  # Verdict VALUE OP GOAL
     python3 -c 'import sys; a, op, b = float(sys.argv[1]), sys.argv[2], float(sys.argv[3]); print("met" if (a <= b if op == "<=" else a >= b) else "NOT MET")' "$1" "$2" "$3"
 }
 speedup4=$(Ratio "$t1" "$t4")
+speedup4b=$(Ratio "$t1b" "$t4b")
 speedupl=$(Ratio "$tli" "$tv")
 cat <<REPORT
 
@@ -186,9 +201,12 @@ Collection of $ARCHIVES archives in 100 folders ($LISTED listed, $((TREE_BYTES /
 | -r -a -j 1 vs key-script loop (one core) | $(S "$ta") | $(S "$tk") | $ra | <= 0.1 | $(Verdict "$ra" "<=" 0.1) |
 | -r -j 1 vs fastest listers' loop (one core) | $(S "$tv") | $(S "$tli") | $rl (x$speedupl) | >= 10 times as fast | $(Verdict "$speedupl" ">=" 10) |
 
+-j 4 against -j 1: $JOBS_LOOPS alternating pairs; load average before the run: $LOAD
+
 | comparison | -j 4 s | -j 1 s | speed-up | goal | |
 | --- | ---: | ---: | ---: | --- | --- |
 | -r -j 4 vs -r -j 1 (four cores) | $(S "$t4") | $(S "$t1") | $speedup4 | >= 3.5 | $(Verdict "$speedup4" ">=" 3.5) |
+| the same in bash, each run emptying the last output | $(S "$t4b") | $(S "$t1b") | $speedup4b | >= 3.5 | $(Verdict "$speedup4b" ">=" 3.5) |
 
 | run | peak resident kB | goal | |
 | --- | ---: | --- | --- |

@@ -3,8 +3,9 @@
 // On a terminal they are paged one after the other on the main thread. Off
 // a terminal, or with -a or --json, workers each with a PC of their own (its
 // own memory, DOS and keyboard, a screen nobody sees) turn archives into
-// whole texts, and the main thread writes them in order: standard output,
-// ARCLIST.TXT under its lock, standard error, and the progress line.
+// whole texts, and they are written in order, by one thread at a time:
+// standard output, ARCLIST.TXT under its lock, standard error, and the
+// progress line.
 #include "catalog/collection.h"
 
 #include <algorithm>
@@ -43,6 +44,8 @@ constexpr size_t OutputFlushBytes = size_t{64} * 1024;
 // next, and archives per batch.
 constexpr size_t WindowPerWorker = 4;
 constexpr size_t BatchItems = 16;
+// What a result's text keeps of its room for the next archive.
+constexpr size_t KeptTextBytes = size_t{16} * 1024;
 // What a header line holds of the name and the size together.
 constexpr size_t HeaderNameWidth = 27;
 // How deep archives inside archives are followed.
@@ -88,10 +91,25 @@ struct RunMode {
     uint64_t maxExpand = 0;
 };
 
-bool IsKnownArchiveName(std::string_view name) {
+// The extension of a name's last component in upper case, in buffer; empty
+// when it has none or one longer than any kind's. Asked once per entry of
+// a walk and once per member, so it allocates nothing.
+std::string_view UpperExtensionOf(std::string_view name, std::array<char, 8>& buffer) {
+    const size_t separator = name.find_last_of("\\/");
+    if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
     const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    const ReaderKind* kind = FindReaderKind(UpperAscii(name.substr(dot + 1)));
+    if (dot == std::string_view::npos || name.size() - dot - 1 > buffer.size()) return {};
+    const std::string_view extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), buffer.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    return {buffer.data(), extension.size()};
+}
+
+bool IsKnownArchiveName(std::string_view name) {
+    std::array<char, 8> buffer{};
+    const std::string_view extension = UpperExtensionOf(name, buffer);
+    if (extension.empty()) return false;
+    const ReaderKind* kind = FindReaderKind(extension);
     return kind != nullptr && kind->catalog != nullptr;
 }
 
@@ -136,6 +154,7 @@ private:
     bool NextInFolder(Item& item) {
         Folder& folder = folders_.back();
         if (folder.next == folder.entries.size()) {
+            spareEntries_.push_back(std::move(folder.entries));
             folders_.pop_back();
             return false;
         }
@@ -182,6 +201,10 @@ private:
     // when it cannot be read.
     bool Enter(const std::string& path, Item& item) {
         Folder folder{path, {}, 0};
+        if (!spareEntries_.empty()) {
+            folder.entries = std::move(spareEntries_.back());
+            spareEntries_.pop_back();
+        }
         std::string problem;
         if (!machine_.ListFolder(path, folder.entries, problem)) {
             item = Item{path, false, -1, true, "the folder cannot be read: " + problem};
@@ -219,6 +242,10 @@ private:
     FileRoutines& files_;
     size_t nextName_ = 0;
     std::vector<Folder> folders_;
+    // The entries of folders done, kept for their names' room: with -j the
+    // walk moves from thread to thread, and a name freed by another thread
+    // than the one that made it costs more.
+    std::vector<std::vector<FolderEntry>> spareEntries_;
 };
 
 // The size of the item's file for CatalogArchive, or the problem that stops
@@ -284,8 +311,11 @@ public:
 // reader, by its extension (programs are left: most hold none).
 bool IsNestedArchive(const ArchiveMember& member) {
     if (member.isDirectory) return false;
-    const std::string name = ArchiveNameOf(member.name);
-    return IsKnownArchiveName(name) && UpperAscii(ExtensionOf(name)) != "EXE";
+    std::array<char, 8> buffer{};
+    const std::string_view extension = UpperExtensionOf(member.name, buffer);
+    if (extension.empty() || extension == "EXE") return false;
+    const ReaderKind* kind = FindReaderKind(extension);
+    return kind != nullptr && kind->catalog != nullptr;
 }
 
 // The header's name of a nested archive: the path through its parents,
@@ -396,8 +426,18 @@ public:
         pc_.standardOutputDiscarded = main.standardOutputDiscarded;
     }
 
+    // The result's texts are emptied but keep their room: a batch's results
+    // go round the run again, and the worker that fills them allocates
+    // nothing once they are big enough.
     void Process(const Item& item, ItemResult& result) {
-        result = ItemResult{};
+        result.nestedTally = Tally{};
+        result.outputText.clear();
+        result.listText.clear();
+        result.errorText.clear();
+        result.status = ExitOk;
+        result.skipped = false;
+        result.bytes = 0;
+        result.membersDamaged = false;
         std::string problem = item.problem;
         int64_t size = -1;
         if (problem.empty()) size = SizeOf(item, machine_, problem);
@@ -469,7 +509,9 @@ private:
     }
 
     CollectionMachine& machine_;
-    const RunMode& mode_;
+    // A copy of its own: read for every member, it is not to share a cache
+    // line with what the writing thread counts.
+    const RunMode mode_;
     RealModeMemory memory_;
     std::unique_ptr<Dos> dos_;
     NoDisplay display_;
@@ -547,6 +589,8 @@ public:
         shown_ = true;
         drawnAt_ = now;
     }
+
+    bool Enabled() const { return enabled_; }
 
     // Takes the line away, before a notice and at the end.
     void Clear() {
@@ -666,85 +710,125 @@ private:
         bool done = false;
     };
 
+    // jobs threads read batches. Whichever of them finds the next batch to
+    // write done takes the turn: it writes the batches that are ready, in
+    // order, and walks on to keep the window full, while the others go on
+    // reading; so no thread of its own waits to write, and the writing and
+    // the walk cost no more than their share. This thread only draws the
+    // progress line. Batches written go back for their room, so the texts
+    // are seldom freed on another thread than the one that made them.
     void RunWorkers(unsigned jobs) {
         std::mutex mutex;
-        std::condition_variable workReady;
-        std::condition_variable resultReady;
+        std::condition_variable wake;  // a batch to read, the turn free, or the end
         std::deque<Batch> window;
+        std::vector<Batch> spare;
         size_t frontIndex = 0;  // the index in the run of window.front()
-        size_t nextClaim = 0;   // the index of the next batch a worker takes
-        bool stopping = false;
-        auto work = [&] {
-            Worker worker(pc_, machine_, mode_);
+        size_t nextClaim = 0;   // the index of the next batch to read
+        bool turnTaken = false;
+        bool sourceDone = false;
+        bool ended = false;
+        const size_t capacity = WindowPerWorker * jobs;
+
+        // The rest of these run under the lock.
+        auto claim = [&]() -> Batch* {
+            if (nextClaim >= frontIndex + window.size()) return nullptr;
+            return &window[nextClaim++ - frontIndex];
+        };
+        auto turnWanted = [&] {
+            return (!window.empty() && window.front().done) || (!sourceDone && window.size() < capacity);
+        };
+        auto takeTurn = [&](std::unique_lock<std::mutex>& lock) {
+            turnTaken = true;
             for (;;) {
-                Batch* batch = nullptr;
-                {
-                    std::unique_lock lock(mutex);
-                    workReady.wait(lock, [&] { return stopping || nextClaim < frontIndex + window.size(); });
-                    if (nextClaim >= frontIndex + window.size()) return;
-                    batch = &window[nextClaim - frontIndex];
-                    ++nextClaim;
+                while (!window.empty() && window.front().done) {
+                    Batch batch = std::move(window.front());
+                    window.pop_front();
+                    ++frontIndex;
+                    lock.unlock();
+                    for (ItemResult& result : batch.results) Emit(result);
+                    Recycle(batch);
+                    lock.lock();
+                    spare.push_back(std::move(batch));
                 }
-                batch->results.resize(batch->items.size());
-                for (size_t i = 0; i < batch->items.size(); ++i)
-                    worker.Process(batch->items[i], batch->results[i]);
-                {
-                    std::lock_guard lock(mutex);
+                if (sourceDone || window.size() >= capacity) break;
+                Batch batch;
+                if (!spare.empty()) {
+                    batch = std::move(spare.back());
+                    spare.pop_back();
+                }
+                lock.unlock();
+                batch.done = false;
+                // Copied into the items there are, which keep their room.
+                size_t count = 0;
+                for (Item item; count < BatchItems && source_.Next(item); ++count) {
+                    if (count < batch.items.size())
+                        batch.items[count] = item;
+                    else
+                        batch.items.push_back(std::move(item));
+                }
+                batch.items.resize(count);
+                lock.lock();
+                if (count < BatchItems) sourceDone = true;
+                if (batch.items.empty()) {
+                    spare.push_back(std::move(batch));
+                } else {
+                    window.push_back(std::move(batch));
+                    wake.notify_one();
+                }
+            }
+            turnTaken = false;
+            if (sourceDone && window.empty()) ended = true;
+            wake.notify_all();
+        };
+        auto work = [&] {
+            machine_.StartWorkerThread();
+            Worker worker(pc_, machine_, mode_);
+            std::unique_lock lock(mutex);
+            for (;;) {
+                if (!turnTaken && turnWanted()) {
+                    takeTurn(lock);
+                    continue;
+                }
+                if (Batch* batch = claim()) {
+                    lock.unlock();
+                    batch->results.resize(batch->items.size());
+                    for (size_t i = 0; i < batch->items.size(); ++i)
+                        worker.Process(batch->items[i], batch->results[i]);
+                    lock.lock();
                     batch->done = true;
+                    continue;
                 }
-                resultReady.notify_one();
+                if (ended) return;
+                wake.wait(lock);
             }
         };
         std::vector<std::thread> threads;
         threads.reserve(jobs);
         for (unsigned i = 0; i < jobs; ++i) threads.emplace_back(work);
-
-        const size_t capacity = WindowPerWorker * jobs;
-        bool sourceDone = false;
-        for (;;) {
-            // Keep the window full; the walk runs here, outside the lock.
-            for (;;) {
-                size_t inWindow = 0;
-                {
-                    std::lock_guard lock(mutex);
-                    inWindow = window.size();
-                }
-                if (sourceDone || inWindow >= capacity) break;
-                Batch batch;
-                Item item;
-                while (batch.items.size() < BatchItems && source_.Next(item))
-                    batch.items.push_back(std::move(item));
-                if (batch.items.size() < BatchItems) sourceDone = true;
-                if (batch.items.empty()) break;
-                {
-                    std::lock_guard lock(mutex);
-                    window.push_back(std::move(batch));
-                }
-                workReady.notify_one();
+        if (progress_->Enabled()) {
+            // The line is redrawn while a long archive keeps the run waiting.
+            std::unique_lock lock(mutex);
+            while (!ended) {
+                if (wake.wait_for(lock, ProgressRedraw, [&] { return ended; })) break;
+                if (turnTaken) continue;
+                turnTaken = true;
+                lock.unlock();
+                progress_->Tick();
+                lock.lock();
+                turnTaken = false;
+                wake.notify_all();
             }
-            std::vector<ItemResult> results;
-            {
-                std::unique_lock lock(mutex);
-                if (window.empty() && sourceDone) break;
-                resultReady.wait_for(lock, ProgressRedraw,
-                                     [&] { return !window.empty() && window.front().done; });
-                if (window.empty() || !window.front().done) {
-                    lock.unlock();
-                    progress_->Tick();
-                    continue;
-                }
-                results = std::move(window.front().results);
-                window.pop_front();
-                ++frontIndex;
-            }
-            for (ItemResult& result : results) Emit(result);
         }
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        workReady.notify_all();
         for (std::thread& thread : threads) thread.join();
+    }
+
+    // A batch's results keep their room for the next batch, unless one of
+    // them grew beyond what a usual catalog needs.
+    static void Recycle(Batch& batch) {
+        for (ItemResult& result : batch.results) {
+            for (std::string* text : {&result.outputText, &result.listText, &result.errorText})
+                if (text->capacity() > KeptTextBytes) std::string().swap(*text);
+        }
     }
 
     void Emit(ItemResult& result) {

@@ -48,6 +48,9 @@ public:
     // A DOS of its own, on the same disk and current folder as the run's
     // PC, for one worker thread; its interrupt vectors live in memory.
     virtual std::unique_ptr<Dos> NewDos(RealModeMemory& memory) = 0;
+    // Called on each worker thread before it reads: what the thread needs
+    // of its own so that the workers do not wait for one another.
+    virtual void StartWorkerThread() {}
     // The processors this process may run on (at least 1).
     virtual unsigned UsableProcessors() = 0;
     // How wide standard error is when it is a terminal (80 when unknown).

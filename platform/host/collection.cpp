@@ -77,35 +77,41 @@ HostFileFacts HostCollectionMachine::Facts(const std::string& path) {
 
 bool HostCollectionMachine::ListFolder(const std::string& path, std::vector<FolderEntry>& entries,
                                        std::string& problem) {
-    entries.clear();
+    // The entries there are take the names, in the room they have.
+    size_t count = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         problem = ErrnoText(errno);
+        entries.clear();
         return false;
     }
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         problem = ErrnoText(errno);
         ::close(fd);
+        entries.clear();
         return false;
     }
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        FolderEntry item;
-        item.name = name;
+        if (count == entries.size()) entries.emplace_back();
+        FolderEntry& item = entries[count++];
+        item.name.assign(name);
+        item.facts.length = -1;
+        item.facts.problem.clear();
         switch (entry->d_type) {
             // A plain file's length is only asked for when it is read.
             case DT_REG: item.facts.kind = HostFileKind::File; break;
             case DT_DIR: item.facts.kind = HostFileKind::Folder; break;
             default: item.facts = FactsAt(fd, entry->d_name); break;
         }
-        entries.push_back(std::move(item));
         errno = 0;
     }
     const int readError = errno;
     ::closedir(dir);
+    entries.resize(count);
     if (readError != 0) {
         problem = ErrnoText(readError);
         return false;
@@ -118,6 +124,14 @@ bool HostCollectionMachine::ListFolder(const std::string& path, std::vector<Fold
 std::unique_ptr<Dos> HostCollectionMachine::NewDos(RealModeMemory& memory) {
     return std::make_unique<HostDos>(memory, "/", workingDir_, std::string());
 }
+
+// A table of open files of the thread's own: every open and close takes
+// the table's lock, and a descriptor shared between threads is counted on
+// each read, which four threads opening thousands of small files feel. The
+// table starts as a copy (standard input, output and error stay), and a
+// file a worker opens is only ever used and closed by that thread. When the
+// host refuses, the thread goes on with the shared table.
+void HostCollectionMachine::StartWorkerThread() { ::unshare(CLONE_FILES); }
 
 unsigned HostCollectionMachine::UsableProcessors() {
     cpu_set_t set;

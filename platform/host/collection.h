@@ -19,6 +19,7 @@ public:
     bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries,
                     std::string& problem) override;
     std::unique_ptr<Dos> NewDos(RealModeMemory& memory) override;
+    void StartWorkerThread() override;
     unsigned UsableProcessors() override;
     int ErrorOutputColumns() override;
 

@@ -239,6 +239,53 @@ TEST(CollectionJobs, ManyThreadsWriteWhatOneWrites) {
     EXPECT_GT(list.size(), 100000u);
 }
 
+// A tree many times the size of what the threads hold in flight, with
+// folders of very different sizes one after the other, damaged, nested and
+// misnamed archives and entries that cannot be read among them: -j N still
+// writes what -j 1 writes, in every form, with the same notices and status.
+TEST(CollectionJobs, ALargeTreeWithDamageGivesTheSameBytesInEveryForm) {
+    Workspace workspace("vantrel-coll-jobs-tree");
+    const char* const kinds[] = {"zip/two.zip", "arc/one.arc", "lzh/level1.lzh", "nested/three.zip",
+                                 "regressions/zip/namepastend.zip"};
+    const int sizes[] = {400, 3, 250, 1, 120};
+    for (int folder = 0; folder < static_cast<int>(std::size(sizes)); ++folder) {
+        const std::string name = "tree/f" + std::to_string(folder);
+        fs::create_directories(workspace.Path() / name);
+        for (int i = 0; i < sizes[folder]; ++i) {
+            const std::string kind = kinds[(i + folder) % std::size(kinds)];
+            const std::string file = name + "/a" + std::to_string(1000 + i) + kind.substr(kind.rfind('.'));
+            workspace.AddFixture(kind, file);
+        }
+    }
+    // A bomb, a ZIP by its first bytes, a FIFO and a link to nothing among
+    // them.
+    workspace.AddFixture("nested/bomb.zip", "tree/f2/a1010-bomb.zip");
+    workspace.AddFixture("zip/two.zip", "tree/f0/a1005-zip.dat");
+    ASSERT_EQ(0, ::mkfifo((workspace.Path() / "tree/f2/a1100-fifo.zip").c_str(), 0644));
+    fs::create_symlink("nowhere.arc", workspace.Path() / "tree/f4/a1050-gone.arc");
+
+    for (const std::string form : {"-r", "-r --json"}) {
+        const ProgramRun one = RunIn(workspace.Path(), "./vncat -j 1 " + form + " tree");
+        EXPECT_EQ(3, one.status) << form;
+        // 776 files and the archives inside them; a FIFO and a
+        // link to nothing refused.
+        EXPECT_TRUE(one.err.ends_with("vncat: 935 archives listed, 154 damaged, 2 refused\n")) << one.err;
+        EXPECT_GT(one.out.size(), 100000u) << form;
+        for (const char* jobs : {"-j 3", "-j 8"}) {
+            const ProgramRun many =
+                RunIn(workspace.Path(), "./vncat " + std::string(jobs) + " " + form + " tree");
+            EXPECT_EQ(one.status, many.status) << form << " " << jobs;
+            EXPECT_TRUE(one.out == many.out) << form << " " << jobs;
+            EXPECT_EQ(one.err, many.err) << form << " " << jobs;
+        }
+    }
+    RunIn(workspace.Path(), "./vncat -j 1 -r -a tree");
+    const std::string list = ReadAll(workspace.Path() / "ARCLIST.TXT");
+    fs::remove(workspace.Path() / "ARCLIST.TXT");
+    RunIn(workspace.Path(), "./vncat -j 4 -r -a tree");
+    EXPECT_TRUE(list == ReadAll(workspace.Path() / "ARCLIST.TXT"));
+}
+
 TEST(CollectionJson, EveryFixtureMatchesTheSchemaAndTheSameBytesComeEveryTime) {
     Workspace workspace("vantrel-coll-json");
     const std::string fixtures = Quoted(FIXTURES_DIR);
