@@ -9,6 +9,7 @@
 #include <span>
 
 #include "catalog/reader_support.h"
+#include "platform/utf8.h"
 
 namespace vantrel {
 
@@ -163,24 +164,6 @@ bool Unshowable(char32_t character) {
            (character >= 0x2066 && character <= 0x2069);
 }
 
-void AppendCharacter(std::string& text, char32_t character) {
-    if (character < 0x80) {
-        text += static_cast<char>(character);
-    } else if (character < 0x800) {
-        text += static_cast<char>(0xC0 | character >> 6);
-        text += static_cast<char>(0x80 | (character & 0x3F));
-    } else if (character < 0x10000) {
-        text += static_cast<char>(0xE0 | character >> 12);
-        text += static_cast<char>(0x80 | (character >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (character & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | character >> 18);
-        text += static_cast<char>(0x80 | (character >> 12 & 0x3F));
-        text += static_cast<char>(0x80 | (character >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (character & 0x3F));
-    }
-}
-
 }  // namespace
 
 int CharacterColumns(char32_t character) {
@@ -218,7 +201,7 @@ void AppendUtf8FromCp437(std::string& text, std::string_view cp437) {
         if (code < 0x80) continue;
         text.append(cp437, asciiFrom, i - asciiFrom);
         // The screen shows FFh, the no-break space, as a plain blank.
-        AppendCharacter(text, code == 0xFF ? U' ' : Cp437HighCharacter(code));
+        AppendUtf8(text, code == 0xFF ? U' ' : Cp437HighCharacter(code));
         asciiFrom = i + 1;
     }
     text.append(cp437, asciiFrom);

@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace vantrel {
 
 namespace {
@@ -161,21 +163,7 @@ std::string Utf8Of(const wchar_t* wide) {
         int32_t code = *wide;  // NOLINT(bugprone-signed-char-misuse): a wide character
         uint32_t c = code < 0 ? 0x3F : static_cast<uint32_t>(code);
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0x3F;  // "?"
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | c >> 6);
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            text += static_cast<char>(0xE0 | c >> 12);
-            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | c >> 18);
-            text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(text, static_cast<char32_t>(c));
     }
     return text;
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/utf8.h"
+
 namespace vantrel {
 
 // The Unicode character the PC shows for the code: line drawing, symbols
@@ -25,8 +27,5 @@ std::optional<uint8_t> Cp437FromUnicode(char32_t character);
 // do not take UTF-8: lines become - | + =, shades and blocks #, letters
 // with accents their letter where easy, anything else ?.
 char AsciiStandIn(uint8_t code);
-
-// The character appended to text as UTF-8.
-void AppendUtf8(std::string& text, char32_t character);
 
 }  // namespace vantrel
